@@ -1,0 +1,78 @@
+#include "MessageBoxWatcher.h"
+
+#include <algorithm>
+
+namespace z58test {
+
+MessageBoxWatcher::MessageBoxWatcher(int answer, DWORD pollMs)
+    : m_answer(answer), m_pollMs(pollMs), m_thread([this] { Run(); }) {}
+
+MessageBoxWatcher::~MessageBoxWatcher() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void MessageBoxWatcher::Run() {
+    while (!m_stop) {
+        EnumWindows(EnumProc, reinterpret_cast<LPARAM>(this));
+        Sleep(m_pollMs);
+    }
+}
+
+BOOL CALLBACK MessageBoxWatcher::EnumProc(HWND hwnd, LPARAM self) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(hwnd)) return TRUE;
+    char cls[16] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    // A message box is a dialog with the static text control 0xFFFF.
+    if (strcmp(cls, "#32770") == 0 && GetDlgItem(hwnd, 0xFFFF))
+        reinterpret_cast<MessageBoxWatcher*>(self)->Handle(hwnd);
+    return TRUE;
+}
+
+void MessageBoxWatcher::Handle(HWND hwnd) {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (std::find(m_handled.begin(), m_handled.end(), hwnd) != m_handled.end()) {
+            // Already answered: ask again in case the first command was lost.
+            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(m_answer.load(), BN_CLICKED), 0);
+            return;
+        }
+    }
+    char caption[256] = {}, text[2048] = {};
+    GetWindowTextA(hwnd, caption, sizeof caption);
+    GetDlgItemTextA(hwnd, 0xFFFF, text, sizeof text);
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_handled.push_back(hwnd);
+        m_seen.push_back({caption, text});
+    }
+    PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(m_answer.load(), BN_CLICKED), 0);
+}
+
+std::vector<SeenBox> MessageBoxWatcher::Seen() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_seen;
+}
+
+size_t MessageBoxWatcher::Count() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_seen.size();
+}
+
+void MessageBoxWatcher::Clear() {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_seen.clear();
+}
+
+bool MessageBoxWatcher::WaitFor(size_t n, DWORD timeoutMs) const {
+    DWORD start = GetTickCount();
+    while (Count() < n) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+}  // namespace z58test

@@ -1,0 +1,47 @@
+// Finds message boxes (class #32770) of this process from a watcher thread, records their caption
+// and text, and answers them, so that no test can hang on a modal box.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace z58test {
+
+struct SeenBox {
+    std::string caption;
+    std::string text;
+};
+
+class MessageBoxWatcher {
+public:
+    // answer: the command sent to each box found (IDOK, IDCANCEL, IDYES, IDNO...).
+    explicit MessageBoxWatcher(int answer = IDOK, DWORD pollMs = 20);
+    ~MessageBoxWatcher();
+    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+
+    void SetAnswer(int answer) { m_answer = answer; }
+    std::vector<SeenBox> Seen() const;
+    size_t Count() const;
+    void Clear();
+    // Waits until at least n boxes were answered, or the time-out runs out.
+    bool WaitFor(size_t n, DWORD timeoutMs = 10000) const;
+
+private:
+    static BOOL CALLBACK EnumProc(HWND hwnd, LPARAM self);
+    void Run();
+    void Handle(HWND hwnd);
+
+    std::atomic<int> m_answer;
+    DWORD m_pollMs;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock;
+    std::vector<SeenBox> m_seen;
+    std::vector<HWND> m_handled;
+    std::thread m_thread;
+};
+
+}  // namespace z58test
