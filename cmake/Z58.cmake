@@ -85,3 +85,16 @@ function(z58_check_exports target list)
   add_test(NAME resolve_${target} COMMAND ResolveExports $<TARGET_FILE:${target}> ${list})
   set_tests_properties(resolve_${target} PROPERTIES LABELS wine)
 endfunction()
+
+# z58_add_subdirs(dir...): adds each folder that has a CMakeLists.txt, unless Z58_SKIP names it
+# (relative to the source root), so that one component can be left out of a developer's build.
+set(Z58_SKIP "" CACHE STRING "Component folders to leave out (relative paths, ;-separated)")
+function(z58_add_subdirs)
+  foreach(d ${ARGN})
+    set(full ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${full})
+    if(EXISTS ${full}/CMakeLists.txt AND NOT rel IN_LIST Z58_SKIP)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()
