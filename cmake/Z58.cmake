@@ -10,7 +10,7 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 if(WIN32)
   # The single-precision formulas assume SSE arithmetic, not x87 extended precision.
-  add_compile_options(-msse2 -mfpmath=sse)
+  add_compile_options(-msse2 -mfpmath=sse -Wno-cast-function-type)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # No runtime DLL beside any module: libgcc, libstdc++ and winpthread are linked in.
   set(Z58_STATIC_LINK -static -static-libgcc -static-libstdc++)
@@ -41,11 +41,12 @@ if(NOT TARGET gtest)
   endforeach()
 endif()
 
-# z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [WORKING_DIRECTORY dir])
+# z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [TIMEOUT s] [WORKING_DIRECTORY dir])
 # One executable is one ctest entry (each Wine start costs). GUI tests need the Xvfb display that
-# the test command provides; they are labelled so that they can be run apart.
+# the test command provides; they are labelled so that they can be run apart. WINDOWS_FOLDER tests
+# install files into the shared prefix's Windows folder and so run one at a time.
 function(z58_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WINDOWS_FOLDER" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   if(T_DEPENDS)
@@ -68,6 +69,9 @@ function(z58_add_test name)
     list(APPEND labels gui)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  if(T_WINDOWS_FOLDER)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows_folder)
+  endif()
 endfunction()
 
 # z58_check_exports(<target> <list>): the module's export table matches the list (names, and
