@@ -28,3 +28,6 @@ struct UsbDriverTable {
 // Returns null when the simulator was asked for and cannot be loaded: the caller reports that like
 // a missing device.
 const UsbDriverTable* GetUsbDriverTable();
+
+// Test hook: a scripted table used instead of the one above (null restores the normal choice).
+void SetUsbDriverTableForTest(const UsbDriverTable* table);

@@ -4,8 +4,19 @@
 
 namespace z58test {
 
+namespace {
+// Makes the creating thread a window thread before the watcher starts. Under Wine a thread's first
+// window call made while it holds the loader lock (a module's start-up code creating its windows)
+// would otherwise wait for the watcher thread, which waits for the loader lock.
+bool PrepareWindowThread() {
+    IsGUIThread(TRUE);
+    GetDesktopWindow();
+    return true;
+}
+}  // namespace
+
 MessageBoxWatcher::MessageBoxWatcher(int answer, DWORD pollMs)
-    : m_answer(answer), m_pollMs(pollMs), m_thread([this] { Run(); }) {}
+    : m_answer(answer), m_pollMs(pollMs), m_prepared(PrepareWindowThread()), m_thread([this] { Run(); }) {}
 
 MessageBoxWatcher::~MessageBoxWatcher() {
     m_stop = true;

@@ -41,6 +41,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<SeenBox> m_seen;
     std::vector<HWND> m_handled;
+    bool m_prepared;
     std::thread m_thread;
 };
 

@@ -1,0 +1,276 @@
+// Image engine benchmark: megapixels per second of every image operation on A4 scans (24-bit at
+// 300 and 1200 dpi, 48-bit at 600 dpi), beside a plain memory copy of the same buffer.
+// Usage: imaging_bench [300] [1200] [600] (default: all three).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ImageFile.h"
+#include "ImageProcessor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Scan {
+    int dpi;
+    WORD bits;
+};
+
+// A photo-like test image: smooth gradients with a little noise, so that neighbouring pixels differ.
+void Fill(CScanImage& img) {
+    const uint64_t w = img.GetWidth(), h = img.GetHeight();
+    uint32_t seed = 12345;
+    if (img.GetBitsPerChannel() == 8) {
+        BYTE* p = img.GetBits();
+        for (uint64_t y = 0; y < h; ++y)
+            for (uint64_t x = 0; x < w; ++x, p += 3) {
+                seed = seed * 1664525u + 1013904223u;
+                const int n = static_cast<int>(seed >> 28) - 8;
+                p[0] = static_cast<BYTE>(std::clamp<int>(static_cast<int>(x * 255 / w) + n, 0, 255));
+                p[1] = static_cast<BYTE>(std::clamp<int>(static_cast<int>(y * 255 / h) + n, 0, 255));
+                p[2] = static_cast<BYTE>(std::clamp<int>(static_cast<int>((x + y) * 127 / (w + h)) + 64 + n, 0, 255));
+            }
+    } else {
+        WORD* p = reinterpret_cast<WORD*>(img.GetBits());
+        for (uint64_t y = 0; y < h; ++y)
+            for (uint64_t x = 0; x < w; ++x, p += 3) {
+                seed = seed * 1664525u + 1013904223u;
+                const int n = static_cast<int>(seed >> 22) - 512;
+                p[0] = static_cast<WORD>(std::clamp<int>(static_cast<int>(x * 65535 / w) + n, 0, 65535));
+                p[1] = static_cast<WORD>(std::clamp<int>(static_cast<int>(y * 65535 / h) + n, 0, 65535));
+                p[2] = static_cast<WORD>(std::clamp<int>(static_cast<int>((x + y) * 32767 / (w + h)) + 16384 + n, 0, 65535));
+            }
+    }
+}
+
+class Bench {
+public:
+    Bench(CScanImage& pristine, CScanImage& work) : m_pristine(pristine), m_work(work) {}
+
+    // Times op on a fresh copy of the image; pixels = the pixels the figure is per.
+    void Run(const char* name, const std::function<int(CScanImage&)>& op, double pixels = 0) {
+        if (!Restore()) {
+            std::printf("  %-34s skipped (no memory)\n", name);
+            return;
+        }
+        if (!pixels) pixels = static_cast<double>(m_pristine.GetWidth()) * m_pristine.GetHeight();
+        int result = 0;
+        double secs = 0;
+        try {
+            const auto t0 = Clock::now();
+            result = op(m_work);
+            secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        } catch (...) {
+            std::printf("  %-34s failed (exception)\n", name);
+            return;
+        }
+        std::printf("  %-34s %9.1f MP/s  %8.3f s%s\n", name, pixels / secs / 1e6, secs, result ? "" : "  (refused)");
+        std::fflush(stdout);
+    }
+
+private:
+    bool Restore() {
+        if (m_work.GetDepth() != m_pristine.GetDepth() || m_work.GetWidth() != m_pristine.GetWidth() ||
+            m_work.GetHeight() != m_pristine.GetHeight() || !m_work.GetBits()) {
+            if (!m_work.Create(m_pristine.GetChannels(), m_pristine.GetBitsPerChannel(), m_pristine.GetWidth(),
+                               m_pristine.GetHeight(), m_pristine.GetXResolution(), m_pristine.GetYResolution()))
+                return false;
+        }
+        std::memcpy(m_work.GetBits(), m_pristine.GetBits(), static_cast<size_t>(m_pristine.GetBlockSize()));
+        return true;
+    }
+    CScanImage& m_pristine;
+    CScanImage& m_work;
+};
+
+void RunScan(const Scan& s) {
+    const LONG w = static_cast<LONG>(8.27 * s.dpi + 0.5), h = static_cast<LONG>(11.69 * s.dpi + 0.5);
+    const double mp = static_cast<double>(w) * h / 1e6;
+    std::printf("\nA4 %d dpi, %d-bit colour: %d x %d pixels (%.1f MP, %.0f MB)\n", s.dpi, 3 * s.bits, static_cast<int>(w), static_cast<int>(h), mp,
+                static_cast<double>(CScanImage::BlockSize(3 * s.bits, w, h)) / 1048576.0);
+    CScanImage pristine, work;
+    if (!pristine.Create(3, s.bits, w, h, s.dpi, s.dpi)) {
+        std::printf("  skipped: the image cannot be allocated in this process\n");
+        return;
+    }
+    Fill(pristine);
+    const size_t bytes = static_cast<size_t>(pristine.GetBlockSize());
+    CImageProcessor p;
+    Bench b(pristine, work);
+    const bool eight = s.bits == 8;
+    CLookupTable t(s.bits), t2(s.bits), t3(s.bits);
+    p.LutGamma(2.2f, &t);
+    p.LutBrightness(10, &t2);
+    p.InvertLut(&t3);
+
+    {
+        // The reference: one copy of the image's block into a buffer that is already in memory.
+        std::unique_ptr<BYTE[]> dst(new (std::nothrow) BYTE[bytes]);
+        if (dst) std::memset(dst.get(), 1, bytes);
+        b.Run("memcpy (reference)", [&](CScanImage& img) {
+            if (!dst) return 0;
+            std::memcpy(dst.get(), img.GetBits(), bytes);
+            return static_cast<int>(dst[bytes / 2] | 1);
+        });
+    }
+    b.Run("ApplyLutToChannel x3", [&](CScanImage& img) {
+        return p.ApplyLutToChannel(&img, 0, &t) & p.ApplyLutToChannel(&img, 1, &t2) & p.ApplyLutToChannel(&img, 2, &t3);
+    });
+    b.Run("LutContrast (mean of the image)", [&](CScanImage& img) {
+        CLookupTable c(s.bits);
+        return p.LutContrast(&img, 40, &c);
+    });
+    b.Run("AdjustHsl", [&](CScanImage& img) { return p.AdjustHsl(&img, 30, 20, 10, 0); });
+    b.Run("AdjustHsl (lightness only)", [&](CScanImage& img) { return p.AdjustHsl(&img, 360, 0, 10, 0); });
+    b.Run("AdjustHslColor per pixel", [&](CScanImage& img) {
+        BYTE* q = img.GetBits();
+        const size_t step = eight ? 3 : 6;
+        const uint64_t n = static_cast<uint64_t>(img.GetWidth()) * img.GetHeight();
+        for (uint64_t i = 0; i < n; ++i, q += step) p.AdjustHslColor(q, 30, 20, 138, eight ? 24 : 48);
+        return 1;
+    });
+    b.Run("GreenToGray", [&](CScanImage& img) { return p.GreenToGray(&img); });
+    b.Run("ThresholdRgb", [&](CScanImage& img) { return p.ThresholdRgb(&img, eight ? 128 : 32768); });
+    b.Run("ApplyContrast (line art)", [&](CScanImage& img) { return p.ApplyContrast(&img, 128); });
+    b.Run("ExtractChannelImage", [&](CScanImage& img) {
+        CScanImage grey;
+        if (eight && !grey.Create(1, 8, img.GetWidth(), img.GetHeight(), 0, 0)) return 0;
+        return p.ExtractChannelImage(&img, &grey);
+    });
+    if (eight)
+        b.Run("Expand8To16", [&](CScanImage& img) {
+            CScanImage target;
+            if (!target.Create(3, 8, img.GetWidth(), img.GetHeight(), 0, 0)) return 0;
+            return p.Expand8To16(&target, &img);
+        });
+    float k[9], f;
+    p.GetSharpenKernel(1, k, &f);
+    b.Run("ConvolveImage (sharpen)", [&](CScanImage& img) { return p.ConvolveImage(&img, k, f); });
+    for (int smooth = 0; smooth < 2; ++smooth)
+        b.Run(smooth ? "SmoothRow (line ring)" : "SharpenRow (line ring)", [&](CScanImage& img) {
+            const int bpp = eight ? 3 : 6, W = img.GetWidth();
+            const size_t lineBytes = static_cast<size_t>(W + 2) * bpp;
+            std::vector<BYTE> ring[3] = {std::vector<BYTE>(lineBytes), std::vector<BYTE>(lineBytes),
+                                         std::vector<BYTE>(lineBytes)};
+            BYTE* lines[3] = {ring[0].data(), ring[1].data(), ring[2].data()};
+            std::vector<BYTE> out(static_cast<size_t>(W) * bpp);
+            const size_t row = static_cast<size_t>(W) * bpp;
+            for (LONG y = 0; y < img.GetHeight(); ++y) {
+                std::memcpy(lines[y % 3] + bpp, img.GetBits() + y * row, row);
+                if (smooth) p.SmoothRow(out.data(), lines, W, (y + 1) % 3, bpp, 1);
+                else p.SharpenRow(out.data(), lines, W, (y + 1) % 3, bpp, 1);
+            }
+            return 1;
+        });
+    b.Run("Flip mirror", [&](CScanImage& img) { return p.Flip(&img, 1); });
+    b.Run("Flip upside down", [&](CScanImage& img) { return p.Flip(&img, 0); });
+    b.Run("Rotate 90", [&](CScanImage& img) { return p.Rotate(&img, 90.0f); });
+    b.Run("Rotate 180", [&](CScanImage& img) { return p.Rotate(&img, 180.0f); });
+    b.Run("Crop (central half)", [&](CScanImage& img) {
+        return p.Crop(&img, img.GetWidth() / 4, img.GetHeight() / 4, img.GetWidth() * 3 / 4, img.GetHeight() * 3 / 4);
+    });
+    if (eight) {
+        b.Run("ScaleImage to 37 % (per source MP)", [&](CScanImage& img) {
+            CScanImage out;
+            return p.ScaleImage(&out, &img, img.GetWidth() * 37 / 100, img.GetHeight() * 37 / 100);
+        });
+        if (s.dpi <= 300)
+            b.Run("ScaleImage to 150 % (per source MP)", [&](CScanImage& img) {
+                CScanImage out;
+                return p.ScaleImage(&out, &img, img.GetWidth() * 3 / 2, img.GetHeight() * 3 / 2);
+            });
+    }
+    auto rec = std::unique_ptr<HistogramRecord>(new (std::nothrow) HistogramRecord);
+    if (rec) {
+        b.Run("BuildHistogram", [&](CScanImage& img) { p.BuildHistogram(&img, rec.get()); return 1; });
+        b.Run("ComputeHistogram (clip points)", [&](CScanImage& img) {
+            int lo[4], hi[4];
+            p.ComputeHistogram(&img, rec.get(), 0.05f, 99.95f, lo, hi);
+            return 1;
+        });
+    }
+    b.Run("AutoRange", [&](CScanImage& img) {
+        CLookupTable a(s.bits);
+        return p.AutoRange(&img, &a, 0);
+    });
+    if (!eight)
+        b.Run("AGFunc film correction, applied", [&](CScanImage& img) {
+            CLookupTable r, g, bl;
+            float gains[3];
+            AGFuncParams prm{1, &img, RECT{0, 0, img.GetWidth(), img.GetHeight()}, gains, &r, &g, &bl, 1};
+            return p.AGFunc(prm);
+        });
+    for (int tiff = 0; tiff < 2; ++tiff) {
+        std::unique_ptr<CMemoryImageStream> file(new CMemoryImageStream);
+        b.Run(tiff ? "WriteTiff (to memory)" : "WriteBmp (to memory)", [&](CScanImage& img) {
+            try {
+                file->Data().reserve(bytes + 2048);
+            } catch (...) {
+                return 0;
+            }
+            CImageFile codec;
+            return (tiff ? codec.WriteTiff(&img, file.get()) : codec.WriteBmp(&img, file.get())) == 0 ? 1 : 0;
+        });
+        b.Run(tiff ? "ReadTiff (from memory)" : "ReadBmp (from memory)", [&](CScanImage& img) {
+            CImageFile codec;
+            if (tiff) {
+                CScanImage back;
+                return codec.ReadTiff(file.get(), &back) == 0 ? 1 : 0;
+            }
+            CScanImage* back = nullptr;
+            const int r = codec.ReadBmp(file.get(), &back) == 0 ? 1 : 0;
+            delete back;
+            return r;
+        });
+    }
+}
+
+void TableOps() {
+    CImageProcessor p;
+    CLookupTable t(16), u(16), o(16);
+    const int n = 200;
+    struct Op { const char* name; std::function<void()> f; } ops[] = {
+        {"LutGamma (16-bit)", [&] { p.LutGamma(1.8f, &t); }},
+        {"LutBrightness (16-bit)", [&] { p.LutBrightness(3, &t); }},
+        {"LutInputBlack (16-bit)", [&] { p.LutInputBlack(10, &t); }},
+        {"StretchLut (16-bit)", [&] { p.StretchLut(10, 240, &t); }},
+        {"BuildContrastLut (16-bit)", [&] { p.BuildContrastLut(128, &t); }},
+        {"ComposeLut16", [&] { p.ComposeLut16(&t, &u, &o); }},
+        {"Lut8To16", [&] { CLookupTable e(8); p.Lut8To16(&e, &o); }},
+        {"CImageProcessor construction", [&] { CImageProcessor q; (void)q; }},
+    };
+    std::printf("\nTable operations (65536 entries)\n");
+    for (auto& op : ops) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i) op.f();
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / n;
+        std::printf("  %-50s %9.1f us per call\n", op.name, us);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Scan> scans;
+    for (int i = 1; i < argc; ++i) {
+        const int dpi = std::atoi(argv[i]);
+        scans.push_back({dpi, static_cast<WORD>(dpi == 600 ? 16 : 8)});
+    }
+    if (scans.empty()) scans = {{300, 8}, {1200, 8}, {600, 16}};
+#ifdef _WIN32
+    std::printf("image engine benchmark (Windows build)\n");
+#else
+    std::printf("image engine benchmark (native build)\n");
+#endif
+    TableOps();
+    for (const auto& s : scans) RunScan(s);
+    return 0;
+}

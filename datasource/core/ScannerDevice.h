@@ -1,0 +1,92 @@
+// The data source's only link to the scanner: binds the driver adapter TOLMDRV.dll beside the
+// module, finds and initialises the scanner, holds the user-interface mutex and the line buffers.
+#pragma once
+#include <afxwin.h>
+
+#include "LldInterface.h"
+
+class CScanParam;
+class CScanProgress;
+
+namespace lld {
+typedef DWORD(WINAPI* GetADFModeFn)(DWORD*);
+typedef DWORD(WINAPI* GetTPUModeFn)(LldTpuMode*);
+typedef DWORD(WINAPI* SetTPUModeFn)(LldTpuMode*);
+typedef DWORD(WINAPI* SetScanParameterFn)(LldScanParameter*);
+typedef DWORD(WINAPI* SetGammaFn)(const WORD*, DWORD, DWORD);
+typedef DWORD(WINAPI* SetMaskingTableFn)(void*);
+typedef DWORD(WINAPI* DoCalibrationFn)(DWORD, DWORD, DWORD);
+typedef DWORD(WINAPI* GetDataStatusFn)(void*);
+typedef DWORD(WINAPI* SetAGDataFn)(float*);
+typedef DWORD(WINAPI* VoidFn)(void);
+typedef DWORD(WINAPI* ReadScanFn)(BYTE*, BYTE*, DWORD);
+typedef DWORD(WINAPI* GetScannerStatusFn)(BYTE*);
+typedef DWORD(WINAPI* FindScannerExFn)(const char*);
+typedef DWORD(WINAPI* GetCalibrationStatusFn)(BYTE*);
+}  // namespace lld
+
+// Module-wide work buffers of the line readers.
+constexpr DWORD kRawLineBufferSize = 3145728;
+constexpr DWORD kWorkBufferSize = 264000;
+extern BYTE* g_RawLineBuffer;
+extern BYTE* g_WorkBuffer[3];
+
+class CScannerDevice : public CObject {
+public:
+    CScannerDevice();  // throws a text when the scanner cannot be used
+    ~CScannerDevice() override;
+
+    virtual int SetParams(CScanParam* param);
+    virtual int GetParams(CScanParam* param);
+    virtual int PrepareScan(int* pixelsPerLineOut, int* pixelsPerLine, int* lines);
+    virtual int ReadData(BYTE* buffer, DWORD size, DWORD* written, int* lastLine);
+    virtual int EndScan();
+    virtual int Initialize(int unused);
+
+    int WarmUp(int* firstFrame);
+    int ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* lastLine, int unused);
+    int SetImageWidth(int) { return 1; }
+
+    // Shows the text for a nonzero status of StartScan or ReadScan.
+    void ShowStatusMessage(BYTE status);
+
+    // The adapter's path: the data source module's folder plus "TOLMDRV.dll".
+    static CString AdapterPath();
+
+protected:
+    // Adapter entry points, in field order.
+    lld::GetADFModeFn m_GetADFMode = nullptr;
+    lld::GetTPUModeFn m_GetTPUMode = nullptr;
+    lld::SetTPUModeFn m_SetTPUMode = nullptr;
+    lld::SetScanParameterFn m_SetScanParameter = nullptr;
+    lld::SetGammaFn m_SetFirstGamma = nullptr;
+    lld::SetGammaFn m_SetSecondGamma = nullptr;
+    lld::SetMaskingTableFn m_SetMaskingTable = nullptr;
+    lld::DoCalibrationFn m_DoCalibration = nullptr;
+    lld::GetDataStatusFn m_GetDataStatus = nullptr;
+    lld::SetAGDataFn m_SetAGData = nullptr;
+    lld::VoidFn m_StartScan = nullptr;
+    lld::ReadScanFn m_ReadScan = nullptr;
+    lld::VoidFn m_StopScan = nullptr;
+    lld::GetScannerStatusFn m_GetScannerStatus = nullptr;
+    lld::FindScannerExFn m_FindScannerEx = nullptr;
+    lld::VoidFn m_InitializeDriver = nullptr;
+    lld::VoidFn m_TerminateDriver = nullptr;
+    lld::VoidFn m_InitializeScanner = nullptr;
+    lld::GetCalibrationStatusFn m_GetCalibrationStatus = nullptr;
+
+    HMODULE m_adapter = nullptr;
+    int m_linesDone = 0;
+    int m_totalLines = 0;
+    CScanProgress* m_progress = nullptr;
+    BYTE m_scannerStatus = 0;
+    int m_calibrationCheck = 1;
+
+private:
+    void AllocateBuffers();
+    void FreeBuffers();
+    void BindAdapter();
+    void UnloadAdapter();
+    // Waits for the user-interface mutex and initialises the scanner; 0 when ready.
+    int TakeMutexAndInitialize();
+};

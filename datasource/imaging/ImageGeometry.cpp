@@ -1,0 +1,263 @@
+// Mirroring, turning, rotating by quarter turns, cropping and bicubic scaling.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "ImageProcessor.h"
+#include "ImagingInternal.h"
+
+using namespace z58img;
+
+namespace {
+
+// Bytes per pixel for the geometric operations: 0 when they refuse the image.
+size_t PixelBytes(const CScanImage* img) {
+    if (!img || !img->GetBits()) return 0;
+    const int ch = img->GetChannels(), bits = img->GetBitsPerChannel();
+    if (ch == 1) return bits == 8 ? 1 : bits == 16 ? 2 : 0;
+    if (ch == 3) return bits == 8 ? 3 : 6;
+    return 0;
+}
+
+void CopyPalette(const CScanImage& from, CScanImage& to) {
+    if (from.GetPalette() && to.GetPalette())
+        std::memcpy(to.GetPalette(), from.GetPalette(), CScanImage::PaletteSize(from.GetDepth()));
+}
+
+template <size_t N>
+void MirrorRows(BYTE* p, uint64_t w, uint64_t h) {
+    BYTE tmp[N];
+    for (uint64_t y = 0; y < h; ++y) {
+        BYTE* row = p + y * w * N;
+        for (uint64_t a = 0, b = w - 1; a < b; ++a, --b) {
+            std::memcpy(tmp, row + a * N, N);
+            std::memcpy(row + a * N, row + b * N, N);
+            std::memcpy(row + b * N, tmp, N);
+        }
+    }
+}
+
+template <size_t N>
+void ReversePixels(BYTE* p, uint64_t n) {
+    BYTE tmp[N];
+    if (n < 2) return;
+    for (uint64_t a = 0, b = n - 1; a < b; ++a, --b) {
+        std::memcpy(tmp, p + a * N, N);
+        std::memcpy(p + a * N, p + b * N, N);
+        std::memcpy(p + b * N, tmp, N);
+    }
+}
+
+// Quarter turn clockwise: source (x, y) goes to (h - 1 - y, x) of a w-row, h-column target. Done in
+// tiles so that both sides stay in cache.
+template <size_t N>
+void TurnClockwise(const BYTE* src, BYTE* dst, uint64_t w, uint64_t h) {
+    constexpr uint64_t kTile = 64;
+    for (uint64_t y0 = 0; y0 < h; y0 += kTile)
+        for (uint64_t x0 = 0; x0 < w; x0 += kTile) {
+            const uint64_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
+            for (uint64_t y = y0; y < y1; ++y) {
+                const BYTE* s = src + (y * w + x0) * N;
+                BYTE* d = dst + (x0 * h + (h - 1 - y)) * N;
+                for (uint64_t x = x0; x < x1; ++x, s += N, d += h * N) std::memcpy(d, s, N);
+            }
+        }
+}
+
+}  // namespace
+
+int CImageProcessor::Flip(CScanImage* image, int mode) {
+    const size_t n = PixelBytes(image);
+    if (!n) return 0;
+    const uint64_t w = static_cast<uint64_t>(image->GetWidth()), h = static_cast<uint64_t>(image->GetHeight());
+    BYTE* p = image->GetBits();
+    if (mode == 1) {
+        switch (n) {
+        case 1: MirrorRows<1>(p, w, h); break;
+        case 2: MirrorRows<2>(p, w, h); break;
+        case 3: MirrorRows<3>(p, w, h); break;
+        default: MirrorRows<6>(p, w, h); break;
+        }
+    } else if (mode == 0) {
+        const size_t rowLen = static_cast<size_t>(w * n);
+        std::vector<BYTE> tmp(rowLen);
+        for (uint64_t a = 0, b = h - 1; h && a < b; ++a, --b) {
+            std::memcpy(tmp.data(), p + a * rowLen, rowLen);
+            std::memcpy(p + a * rowLen, p + b * rowLen, rowLen);
+            std::memcpy(p + b * rowLen, tmp.data(), rowLen);
+        }
+    }
+    return 1;
+}
+
+int CImageProcessor::Rotate(CScanImage* image, float angle) {
+    const size_t n = PixelBytes(image);
+    if (!n) return 0;
+    const uint64_t w = static_cast<uint64_t>(image->GetWidth()), h = static_cast<uint64_t>(image->GetHeight());
+    if (angle == 180.0f) {
+        switch (n) {
+        case 1: ReversePixels<1>(image->GetBits(), w * h); break;
+        case 2: ReversePixels<2>(image->GetBits(), w * h); break;
+        case 3: ReversePixels<3>(image->GetBits(), w * h); break;
+        default: ReversePixels<6>(image->GetBits(), w * h); break;
+        }
+        return 1;
+    }
+    if (angle != 90.0f) return 1;
+    CScanImage turned;
+    if (!turned.Create(image->GetChannels(), image->GetBitsPerChannel(), image->GetHeight(), image->GetWidth(),
+                       image->GetYResolution(), image->GetXResolution()))
+        return 0;  // no memory: the image stays as it was
+    CopyPalette(*image, turned);
+    switch (n) {
+    case 1: TurnClockwise<1>(image->GetBits(), turned.GetBits(), w, h); break;
+    case 2: TurnClockwise<2>(image->GetBits(), turned.GetBits(), w, h); break;
+    case 3: TurnClockwise<3>(image->GetBits(), turned.GetBits(), w, h); break;
+    default: TurnClockwise<6>(image->GetBits(), turned.GetBits(), w, h); break;
+    }
+    image->SwapContents(turned);
+    return 1;
+}
+
+int CImageProcessor::Crop(CScanImage* image, int left, int top, int right, int bottom) {
+    const size_t n = PixelBytes(image);
+    if (!n) return 0;
+    // The rectangle must lie inside the image and hold at least one pixel.
+    if (left < 0 || top < 0 || right > image->GetWidth() || bottom > image->GetHeight() || left >= right ||
+        top >= bottom)
+        return 0;
+    CScanImage cut;
+    if (!cut.Create(image->GetChannels(), image->GetBitsPerChannel(), right - left, bottom - top,
+                    image->GetXResolution(), image->GetYResolution()))
+        return 0;
+    CopyPalette(*image, cut);
+    const uint64_t w = static_cast<uint64_t>(image->GetWidth());
+    const size_t rowBytes = static_cast<size_t>(right - left) * n;
+    for (int r = 0; r < bottom - top; ++r)
+        std::memcpy(cut.GetBits() + r * rowBytes, image->GetBits() + ((top + r) * w + left) * n, rowBytes);
+    image->SwapContents(cut);
+    return 1;
+}
+
+ScaleFactors CImageProcessor::ScaleFactors(int srcWidth, int srcHeight, int width, int height) {
+    struct ScaleFactors f{};
+    f.method = 1;
+    f.reserved = 0;
+    if (width > 0 && width <= 30000 && srcWidth > 0) {
+        f.width = width;
+        f.xPercent = width * 100.0 / srcWidth;
+    } else {
+        f.width = srcWidth;
+        f.xPercent = 100;
+    }
+    if (height > 0 && height <= 30000 && srcHeight > 0) {
+        f.height = height;
+        f.yPercent = height * 100.0 / srcHeight;
+    } else {
+        f.height = srcHeight;
+        f.yPercent = 100;
+    }
+    return f;
+}
+
+namespace {
+// Output size of a resampling, as Resample computes it.
+int OutCount(int src, double percent) { return static_cast<int>(src * (percent / 100) + 0.5); }
+
+struct Taps {
+    int idx[4];
+    double w[4];
+};
+
+Taps MakeTaps(int i, double step, int srcLen) {
+    const double pos = i * step;
+    const double p0 = std::floor(pos);
+    const double t = pos - p0;
+    const int i0 = static_cast<int>(p0);
+    const double a = -1.0;
+    Taps tp;
+    tp.idx[0] = std::max(i0 - 1, 0);
+    tp.idx[1] = std::min(i0, srcLen - 1);
+    tp.idx[2] = std::min(i0 + 1, srcLen - 1);
+    tp.idx[3] = std::min(i0 + 2, srcLen - 1);
+    const double t2 = t * t, t3 = t2 * t;
+    tp.w[0] = a * t3 - 2 * a * t2 + a * t;
+    tp.w[1] = (a + 2) * t3 - (a + 3) * t2 + 1;
+    tp.w[2] = -(a + 2) * t3 + (2 * a + 3) * t2 - a * t;
+    tp.w[3] = -a * t3 + a * t2;
+    return tp;
+}
+}  // namespace
+
+void CImageProcessor::Resample(const BYTE* src, BYTE* dst, int srcW, int srcH, const struct ScaleFactors& f) {
+    if (!src || !dst || srcW <= 0 || srcH <= 0) return;
+    const double sx = f.xPercent / 100, sy = f.yPercent / 100;
+    const int n = OutCount(srcW, f.xPercent), r = OutCount(srcH, f.yPercent);
+    if (n <= 0 || r <= 0) return;
+    const double stepX = 1 / sx, stepY = 1 / sy;
+    std::vector<Taps> cols(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) cols[j] = MakeTaps(j, stepX, srcW);
+    const size_t srcRow = static_cast<size_t>(srcW) * 3;
+    const size_t outRow = static_cast<size_t>(n) * 3;
+    // Source rows combined across the columns, kept while the next output rows still need them.
+    struct Slot {
+        int row = -1;
+        std::vector<double> v;
+    };
+    Slot slots[4];
+    for (auto& sl : slots) sl.v.resize(outRow);
+    auto horizontal = [&](int row, double* v) {
+        const BYTE* p0 = src + static_cast<size_t>(row) * srcRow;
+        for (int j = 0; j < n; ++j) {
+            const Taps& c = cols[j];
+            for (int s = 0; s < 3; ++s) {
+                const BYTE* p = p0 + s;
+                v[3 * j + s] = c.w[0] * p[c.idx[0] * 3] + c.w[1] * p[c.idx[1] * 3] + c.w[2] * p[c.idx[2] * 3] +
+                               c.w[3] * p[c.idx[3] * 3];
+            }
+        }
+    };
+    for (int i = 0; i < r; ++i) {
+        const Taps rows = MakeTaps(i, stepY, srcH);
+        const double* v[4];
+        bool keep[4] = {false, false, false, false};
+        for (int k = 0; k < 4; ++k)
+            for (int q = 0; q < 4; ++q)
+                if (slots[q].row == rows.idx[k]) keep[q] = true;
+        for (int k = 0; k < 4; ++k) {
+            int q = 0;
+            while (q < 4 && slots[q].row != rows.idx[k]) ++q;
+            if (q == 4) {
+                q = 0;
+                while (keep[q]) ++q;
+                horizontal(rows.idx[k], slots[q].v.data());
+                slots[q].row = rows.idx[k];
+                keep[q] = true;
+            }
+            v[k] = slots[q].v.data();
+        }
+        BYTE* out = dst + static_cast<size_t>(i) * outRow;
+        for (size_t e = 0; e < outRow; ++e) {
+            const double x = rows.w[0] * v[0][e] + rows.w[1] * v[1][e] + rows.w[2] * v[2][e] + rows.w[3] * v[3][e];
+            out[e] = x <= 0 ? 0 : x >= 255 ? 255 : static_cast<BYTE>(x);
+        }
+    }
+}
+
+int CImageProcessor::ScaleImage(CScanImage* target, const CScanImage* source, int width, int height) {
+    // The resampling reads and writes three bytes per pixel: only 8-bit colour images.
+    if (!target || !source || !source->GetBits() || source->GetChannels() != 3 || source->GetBitsPerChannel() != 8)
+        return 0;
+    const struct ScaleFactors f = ScaleFactors(source->GetWidth(), source->GetHeight(), width, height);
+    const int n = OutCount(source->GetWidth(), f.xPercent), r = OutCount(source->GetHeight(), f.yPercent);
+    CScanImage scaled;
+    if (n <= 0 || r <= 0 ||
+        !scaled.Create(3, 8, n, r, source->GetXResolution(), source->GetYResolution()))
+        return 0;
+    Resample(source->GetBits(), scaled.GetBits(), source->GetWidth(), source->GetHeight(), f);
+    target->SwapContents(scaled);
+    return 1;
+}

@@ -1,0 +1,99 @@
+// The in-memory image: one or three channels of 1, 4, 8 or 16 bits, rows packed end to end with no
+// padding (top row first), samples in movable global memory kept locked for the block's life.
+#pragma once
+#include <cstdint>
+
+#include "platform/win32/winshim.h"
+
+#pragma pack(push, 1)
+// Layout of a BITMAPINFOHEADER, usable without the window headers.
+struct DisplayInfoHeader {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(DisplayInfoHeader) == 40, "BITMAPINFOHEADER layout");
+
+class CScanImage {
+public:
+    // Largest sample block an image may hold: what a 32-bit process can allocate as one block.
+    static constexpr uint64_t kMaxBlockBytes = 0x7FFF0000ull;
+    static constexpr size_t kDisplayInfoBytes = 40 + 256 * 4;
+
+    CScanImage();
+    virtual ~CScanImage();
+    CScanImage(const CScanImage&) = delete;
+    CScanImage& operator=(const CScanImage&) = delete;
+
+#ifdef _WIN32
+    // Draws the source rectangle (image pixels) stretched into the destination rectangle.
+    virtual BOOL Draw(HDC dc, const RECT* dst, const RECT* src, DWORD rop);
+#endif
+    // Drops the old samples and palette and allocates new ones (zero-filled). 0 for an unsupported
+    // depth, a negative or zero size, a block above kMaxBlockBytes or no memory; the image is then
+    // left without samples. Throws "Create Pallette: Out of Memory!" when the palette cannot be had.
+    virtual BOOL Create(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
+                        LONG yResolution);
+    virtual BYTE* GetBits() const { return m_samples; }
+    virtual BYTE* GetPalette() const { return m_palette; }
+    virtual WORD GetChannels() const { return m_channels; }
+    virtual WORD GetBitsPerChannel() const { return m_bitsPerChannel; }
+    virtual LONG GetWidth() const { return m_width; }
+    virtual LONG GetHeight() const { return m_height; }
+    virtual LONG GetXResolution() const { return m_xResolution; }
+    virtual LONG GetYResolution() const { return m_yResolution; }
+    // A new image (owned by the caller) with the same values, palette and samples, or null.
+    virtual CScanImage* Clone() const;
+    virtual BOOL Free();
+    virtual BOOL AllocBits();
+
+    // Exchanges everything this image holds with another image (no copy, cannot fail).
+    void SwapContents(CScanImage& other) noexcept;
+
+    int GetDepth() const { return m_channels * m_bitsPerChannel; }
+    // Bytes of the sample block for a depth and size (0 for an unsupported depth or a negative size).
+    static uint64_t BlockSize(int depth, int64_t width, int64_t height);
+    uint64_t GetBlockSize() const { return m_samples ? BlockSize(GetDepth(), m_width, m_height) : 0; }
+    // Palette bytes for a depth: 6, 48 or 768 for depths 1, 4 and 8, else 0.
+    static size_t PaletteSize(int depth);
+
+    // The display copy of a source rectangle (left, top, right, bottom in image pixels), as Draw
+    // builds it: header and colour table, and bottom-up rows in display format. The rectangle is
+    // limited to the image. 0 when nothing is left to show or the depth is unsupported; throws
+    // "Construct Display Data: Out of Memory!" when the rows cannot be allocated.
+    BOOL BuildDisplay(const RECT& src);
+    const BYTE* GetDisplayInfo() const { return m_displayInfo; }
+    const BYTE* GetDisplayRows() const { return m_displayRows; }
+    uint32_t GetDisplayRowLength() const { return m_displayRowLength; }
+
+private:
+    void Init();
+    BOOL CreatePalette();
+    void FreeBits();
+    void FreeDisplayRows();
+    void BuildDisplayHeader(LONG w, LONG h);
+    void ConvertDisplayRows(LONG left, LONG top, LONG w, LONG h);
+
+    HGLOBAL m_samplesHandle = nullptr;
+    BYTE* m_samples = nullptr;
+    BYTE* m_palette = nullptr;
+    BYTE* m_displayInfo = nullptr;
+    HGLOBAL m_displayHandle = nullptr;
+    BYTE* m_displayRows = nullptr;
+    uint32_t m_displayRowLength = 0;
+    WORD m_channels = 0;
+    WORD m_bitsPerChannel = 0;
+    LONG m_width = 0;
+    LONG m_height = 0;
+    LONG m_xResolution = 0;
+    LONG m_yResolution = 0;
+};

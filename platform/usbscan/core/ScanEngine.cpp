@@ -1,0 +1,201 @@
+#include "ScanEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace usbsim {
+
+std::string ScanParams::Describe() const {
+    char b[512];
+    snprintf(b, sizeof b,
+             "\"channels\":%d,\"mono\":%d,\"bits\":%d,\"q\":%d,\"hwdpi\":%d,\"dpireg\":%d,\"window\":[%d,%d],"
+             "\"pixels\":%u,\"bpl\":%u,\"lines\":%u,\"exposure_ms\":%.4f,\"dummy\":%d,\"motor\":%d,"
+             "\"shading\":%d,\"gamma\":%d,\"y_first\":%.3f,\"pitch\":%.4f,\"dir\":%d",
+             channels, monoChannel, bits, q, hwDpi, dpiReg, start, end, pixels, bytesPerLine, lines, exposureMs,
+             dummy, motorOn, shading, gamma, yFirst, pitch, direction);
+    return b;
+}
+
+double ScanEngine::LastLineY() const {
+    const ScanParams& p = in_.p;
+    return p.yFirst + p.direction * p.pitch * p.lines;
+}
+
+void ScanEngine::Begin(const ScanInputs& in, const Optics& optics, Scene& scene) {
+    in_ = in;
+    optics_ = &optics;
+    scene_ = &scene;
+    const ScanParams& p = in_.p;
+    total_ = uint64_t(p.bytesPerLine) * p.lines;
+    delivered_ = 0;
+    lineNo_ = 0;
+    line_.assign(p.bytesPerLine, 0);
+    linePos_ = p.bytesPerLine;  // no line made yet
+    active_ = true;
+    noise_ = SimRandom(in.noiseSeed);
+
+    // Output px i covers merged px [start + floor(i * r), start + floor((i + 1) * r)), r = hw / reg.
+    double r = double(p.hwDpi) / std::max(p.dpiReg, 1);
+    boxStart_.resize(p.pixels);
+    boxCount_.resize(p.pixels);
+    for (uint32_t i = 0; i < p.pixels; ++i) {
+        int a = int(std::floor(i * r + 1e-9)), b = int(std::floor((i + 1) * r + 1e-9));
+        boxStart_[i] = a;
+        boxCount_[i] = std::max(b - a, 1);
+    }
+    merged_ = p.pixels ? boxStart_.back() + boxCount_.back() : 0;
+    int q = std::max(p.q, 1);
+    xs_.resize(merged_);
+    for (int c = 0; c < 3; ++c) {
+        aEven_[c].assign(merged_, 0.f);
+        aOdd_[c].assign(merged_, 0.f);
+        dark_[c].assign(merged_, 0.f);
+        level_[c].assign(merged_, 0);
+    }
+    for (int j = 0; j < merged_; ++j) {
+        int m = p.start + j;
+        xs_[j] = float(double(m) * q + (q - 1) * 0.5);
+        for (int c = 0; c < 3; ++c) {
+            double e = 0, o = 0, d = 0;
+            for (int k = 0; k < q; ++k) {
+                int x = m * q + k;
+                (x & 1 ? o : e) += optics.Light(x, c);
+                d += optics.Dark(x, c);
+            }
+            aEven_[c][j] = float(e / q);
+            aOdd_[c][j] = float(o / q);
+            dark_[c][j] = float(d / q);
+        }
+    }
+    scene.Prepare(xs_);
+    rowEven_.resize(merged_);
+    rowOdd_.resize(merged_);
+
+    // Hardware shading: slot m + 2, word 6 * slot + 2c (dark) / + 1 (gain), two words skipped
+    // after every 510; words past the upload count as dark 0, gain 1.
+    for (int c = 0; c < 3; ++c) {
+        shDark_[c].assign(p.shading ? merged_ : 0, 0);
+        shGain_[c].assign(p.shading ? merged_ : 0, in.shadingScale);
+    }
+    if (p.shading && in.shadingImage) {
+        const auto& img = *in.shadingImage;
+        auto word = [&](uint64_t w, int32_t dflt) -> int32_t {
+            uint64_t pos = (w + 2 * (w / 510)) * 2;
+            if (pos + 1 >= img.size()) return dflt;
+            return img[pos] | img[pos + 1] << 8;
+        };
+        for (int j = 0; j < merged_; ++j) {
+            uint64_t slot = uint64_t(p.start + j) + 2;
+            for (int c = 0; c < 3; ++c) {
+                shDark_[c][j] = word(6 * slot + 2 * c, 0);
+                shGain_[c][j] = word(6 * slot + 2 * c + 1, in.shadingScale);
+            }
+        }
+    }
+}
+
+void ScanEngine::Drop() {
+    active_ = false;
+    delivered_ = total_;
+}
+
+void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
+    const ScanParams& p = in_.p;
+    double y = p.yFirst + p.direction * p.pitch * k;
+    int c0 = p.channels == 3 ? 0 : p.monoChannel, c1 = p.channels == 3 ? 3 : p.monoChannel + 1;
+    bool q1 = p.q <= 1;
+    float noise = float(optics_->Noise());
+    float light = float(in_.light);
+    for (int c = c0; c < c1; ++c) {
+        double yr = y + sensor::kRowOffset[c];
+        scene_->Row(yr, c, in_.transparency, rowEven_.data());
+        scene_->Row(yr - sensor::kStagger, c, in_.transparency, rowOdd_.data());
+        const float* ae = aEven_[c].data();
+        const float* ao = aOdd_[c].data();
+        const float* dk = dark_[c].data();
+        uint16_t* lv = level_[c].data();
+        double g = in_.afe.gain[c];
+        float offMv = float(in_.afe.offset[c] * afe::kOffsetMvPerCode);
+        float k16 = float(g * afe::kCountsPerMv);
+        bool sh = p.shading;
+        const int32_t* sd = sh ? shDark_[c].data() : nullptr;
+        const int32_t* sg = sh ? shGain_[c].data() : nullptr;
+        float invScale = 1.0f / float(in_.shadingScale);
+        for (int j = 0; j < merged_; ++j) {
+            float re = rowEven_[j], ro = rowOdd_[j];
+            if (q1 && (j & 1)) re = ro;  // odd pixels (counted in the window) see the trailing row
+            float v = light * (q1 ? (ae[j] + ao[j]) * re : ae[j] * re + ao[j] * ro) + dk[j];
+            if (noise > 0) v += noise * float(noise_.Gauss());
+            if (v > float(sensor::kSaturationMv)) v = float(sensor::kSaturationMv);
+            float l = k16 * (v - offMv);
+            int32_t L = l <= 0 ? 0 : l >= 65534.5f ? 65535 : int32_t(l + 0.5f);
+            if (sh) {
+                int64_t s = int64_t(L - sd[j]) * sg[j];
+                float f = float(s) * invScale;
+                L = f <= 0 ? 0 : f >= 65535.f ? 65535 : int32_t(f);
+            }
+            lv[j] = uint16_t(L);
+        }
+        if (in_.pattern) {
+            // Inside the glass each sample carries (line, column) in 1200-dpi units.
+            for (int j = 0; j < merged_; ++j) {
+                double ys = (j & 1) && q1 ? yr - sensor::kStagger : yr;
+                if (!scene_->InGlass(xs_[j], ys)) continue;
+                int line = int(std::floor(ys - scene_->GlassY()));
+                int col = int(std::floor(xs_[j] - scene_->GlassX()));
+                lv[j] = uint16_t((line & 0xFF) << 8 | (col & 0xFF));
+            }
+        }
+    }
+    // Resample to the output and pack.
+    int nch = c1 - c0;
+    bool b16 = p.bits == 16, b1 = p.bits == 1;
+    if (b1) std::memset(out, 0, p.bytesPerLine);
+    for (uint32_t i = 0; i < p.pixels; ++i) {
+        int a = boxStart_[i], n = boxCount_[i];
+        for (int c = c0; c < c1; ++c) {
+            const uint16_t* lv = level_[c].data();
+            uint32_t v;
+            if (n == 1 || in_.pattern) {
+                v = lv[a];
+            } else {
+                uint32_t s = 0;
+                for (int t = 0; t < n; ++t) s += lv[a + t];
+                v = (s + n / 2) / n;
+            }
+            size_t idx = size_t(i) * nch + (c - c0);
+            if (b16) {
+                out[2 * idx] = uint8_t(v);
+                out[2 * idx + 1] = uint8_t(v >> 8);
+            } else {
+                uint8_t v8 = (p.gamma && in_.gammaLut[c]) ? (*in_.gammaLut[c])[v] : uint8_t(v >> 8);
+                if (b1) {
+                    if (v8 >= 128 && idx / 8 < p.bytesPerLine) out[idx / 8] |= uint8_t(0x80 >> (idx % 8));
+                } else if (idx < p.bytesPerLine) {
+                    out[idx] = v8;
+                }
+            }
+        }
+    }
+}
+
+size_t ScanEngine::Read(uint8_t* dst, size_t n) {
+    size_t done = 0;
+    const uint32_t b = in_.p.bytesPerLine;
+    while (done < n && delivered_ < total_) {
+        if (linePos_ >= b) {
+            MakeLine(lineNo_++, line_.data());
+            linePos_ = 0;
+        }
+        size_t take = std::min<size_t>(n - done, b - linePos_);
+        std::memcpy(dst + done, line_.data() + linePos_, take);
+        linePos_ += take;
+        done += take;
+        delivered_ += take;
+    }
+    if (delivered_ >= total_) active_ = false;
+    return done;
+}
+
+}  // namespace usbsim

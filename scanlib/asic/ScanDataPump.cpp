@@ -1,0 +1,380 @@
+#include "ScanDataPump.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+
+void PumpEvent::Set() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    signalled_ = true;
+    cv_.notify_all();
+}
+
+void PumpEvent::Reset() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    signalled_ = false;
+}
+
+bool PumpEvent::Wait(uint32_t ms) {
+    std::unique_lock<std::mutex> lk(mutex_);
+    return cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return signalled_; });
+}
+
+ScanDataPump::~ScanDataPump() {
+    StopReader(0);
+    FreeLineBuffers();
+    FreeRing();
+}
+
+uint32_t ScanDataPump::RingBytesFor(uint32_t hardwareDpi) {
+    uint32_t k = 11000;
+    switch (hardwareDpi) {
+    case 600: k = 5500; break;
+    case 1200: k = 11000; break;
+    case 2400: k = 22000; break;
+    case 4800: k = 44000; break;
+    default: break;
+    }
+    return k * 3000u;
+}
+
+bool ScanDataPump::AllocateRing(uint32_t hardwareDpi) {
+    uint32_t bytes = RingBytesFor(hardwareDpi);
+    return AllocateRingBytes(bytes, bytes / 3000u * kLinesPerPiece);
+}
+
+bool ScanDataPump::AllocateRingBytes(uint32_t bytes, uint32_t pieceBytes) {
+    StopReader(0);
+    if (ring_ && ringSize_ == bytes) {
+        memset(ring_, 0, ringSize_);
+    } else {
+        FreeRing();
+        if (bytes == 0) return false;
+        ringHandle_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+        if (!ringHandle_) return false;
+        ring_ = static_cast<BYTE*>(GlobalLock(ringHandle_));
+        if (!ring_) {
+            GlobalFree(ringHandle_);
+            ringHandle_ = nullptr;
+            return false;
+        }
+        ringSize_ = bytes;
+    }
+    writePos_ = readPos_ = ring_;
+    filled_ = 0;
+    remaining_ = 0;
+    pieceSize_ = pieceBytes;
+    event_.Reset();
+    return true;
+}
+
+void ScanDataPump::FreeRing() {
+    StopReader(0);
+    if (ringHandle_) {
+        GlobalUnlock(ringHandle_);
+        GlobalFree(ringHandle_);
+    }
+    ringHandle_ = nullptr;
+    ring_ = writePos_ = readPos_ = nullptr;
+    ringSize_ = 0;
+    filled_ = 0;
+    remaining_ = 0;
+}
+
+bool ScanDataPump::SetLineBuffers(uint32_t count, uint32_t bytesPerLine) {
+    FreeLineBuffers();
+    if (count == 0) return true;
+    uint64_t total = uint64_t(count) * bytesPerLine;
+    if (bytesPerLine == 0 || total > 0x7FFFFFFFu) return false;
+    lineBlock_ = static_cast<BYTE*>(calloc(size_t(total), 1));
+    lines_ = static_cast<BYTE**>(calloc(count, sizeof(BYTE*)));
+    if (!lineBlock_ || !lines_) {
+        FreeLineBuffers();
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) lines_[i] = lineBlock_ + size_t(i) * bytesPerLine;
+    lineCount_ = count;
+    linePos_ = 0;
+    return true;
+}
+
+void ScanDataPump::SetRealignment(uint32_t colourDistance, uint32_t bgrSequence, uint32_t staggerDistance,
+                                  uint32_t staggerAlignFirst, uint32_t bytesPerPixel) {
+    colourDistance_ = colourDistance;
+    bgrSequence_ = bgrSequence ? 1 : 0;
+    staggerDistance_ = staggerDistance;
+    alignFirst_ = staggerAlignFirst ? 1 : 0;
+    bytesPerPixel_ = bytesPerPixel;
+}
+
+void ScanDataPump::FreeLineBuffers() {
+    free(lineBlock_);
+    free(lines_);
+    lineBlock_ = nullptr;
+    lines_ = nullptr;
+    lineCount_ = 0;
+    linePos_ = 0;
+}
+
+bool ScanDataPump::StartReader(uint32_t bytesPerLine, uint32_t lines, bool threaded) {
+    StopReader(0);
+    if (!ring_ || bytesPerLine == 0) return false;
+    const uint64_t piece = uint64_t(kLinesPerPiece) * bytesPerLine;
+    const uint64_t prefill = uint64_t(lineCount_) * bytesPerLine;
+    // The reader waits for a whole piece of free space, and the prefill is one Take: both must fit.
+    if (piece > ringSize_ || prefill > ringSize_) return false;
+    run_ = true;
+    filled_ = 0;
+    writePos_ = readPos_ = ring_;
+    linePos_ = 0;
+    error_ = 0;
+    bytesPerLine_ = bytesPerLine;
+    threaded_ = threaded;
+    pieceSize_ = uint32_t(piece);
+    remaining_ = threaded ? (uint64_t(lines) + lineCount_) * bytesPerLine : 0;
+    link_->ResumeBulk();
+    if (threaded) {
+        {
+            std::lock_guard<std::mutex> lk(doneMutex_);
+            done_ = false;
+        }
+        try {
+            thread_ = std::thread(&ScanDataPump::ReaderMain, this);
+        } catch (...) {
+            fprintf(stderr, "DBG thread create failed\n");
+            run_ = false;
+            std::lock_guard<std::mutex> lk(doneMutex_);
+            done_ = true;
+            return false;
+        }
+    }
+    if (lineCount_ > 0 && !cis_) {
+        bool ok = threaded ? TakeInto(lineBlock_, uint32_t(prefill), kTakeRounds)
+                           : link_->ReadData(lineBlock_, uint32_t(prefill));
+        if (!ok) {
+            fprintf(stderr, "DBG prefill failed err=%d filled=%u rem=%llu\n", error_.load(), filled_.load(), (unsigned long long)remaining_.load());
+            StopReader(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScanDataPump::ReaderMain() {
+#ifdef _WIN32
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+#endif
+    readTimeMs_ = 0;
+    error_ = 0;
+    event_.Reset();
+    BYTE* const end = ring_ + ringSize_;
+    while (run_) {
+        const uint64_t rem = remaining_.load();
+        if (rem == 0 || ringSize_ - filled_.load() < pieceSize_) {
+            busy_ = true;
+            event_.Wait(kIdleWaitMs);
+            event_.Reset();
+            busy_ = false;
+            continue;
+        }
+        active_ = true;
+        uint32_t m = uint32_t(std::min<uint64_t>(pieceSize_, rem));
+        const uint32_t t0 = link_->TickCount();
+        bool ok = true;
+        const uint32_t room = uint32_t(end - writePos_);
+        if (room <= m) {
+            ok = link_->ReadData(writePos_, room);
+            if (ok) {
+                writePos_ = ring_;
+                m -= room;
+                // The count goes up before remaining goes down, so that a consumer that sees
+                // nothing left to fetch also sees every byte fetched.
+                filled_.fetch_add(room);
+                remaining_.fetch_sub(room);
+            }
+        }
+        if (ok && m > 0) {
+            ok = link_->ReadData(writePos_, m);
+            if (ok) {
+                writePos_ += m;
+                if (writePos_ == end) writePos_ = ring_;
+                filled_.fetch_add(m);
+                remaining_.fetch_sub(m);
+            }
+        }
+        if (!ok) {
+            error_ = -1;
+            run_ = false;
+        }
+        active_ = false;
+        readTimeMs_ += link_->TickCount() - t0;
+    }
+    uint32_t unused = 0;
+    link_->ReadRegister24(0x4B, &unused);
+    std::lock_guard<std::mutex> lk(doneMutex_);
+    done_ = true;
+    doneCv_.notify_all();
+}
+
+bool ScanDataPump::StopReader(uint32_t waitMs) {
+    run_ = false;
+    event_.Set();
+    if (!thread_.joinable()) return true;
+    bool inTime;
+    {
+        std::unique_lock<std::mutex> lk(doneMutex_);
+        inTime = doneCv_.wait_for(lk, std::chrono::milliseconds(waitMs), [this] { return done_; });
+    }
+    if (!inTime) link_->AbortBulk();  // a read still pending in the driver ends now
+    thread_.join();
+    link_->ResumeBulk();  // the port serves the next transfer normally
+    return inTime;
+}
+
+bool ScanDataPump::FillDirect(uint32_t bytes) {
+    if (!ring_ || bytes > ringSize_ || ReaderRunning()) return false;
+    writePos_ = readPos_ = ring_;
+    remaining_ = 0;
+    filled_ = 0;
+    if (bytes == 0) return true;
+    if (!link_->ReadData(ring_, bytes)) return false;
+    filled_ = bytes;
+    return true;
+}
+
+bool ScanDataPump::Take(void* destination, uint32_t length) {
+    return TakeInto(static_cast<BYTE*>(destination), length, kTakeRounds);
+}
+
+bool ScanDataPump::TakeInto(BYTE* destination, uint32_t length, uint32_t waitRounds) {
+    if (!ring_ || length > ringSize_) return false;  // never report uncopied bytes as data
+    if (length == 0) return true;
+    if (filled_.load() == 0 && remaining_.load() == 0) {
+        memset(destination, 0, length);
+        return true;
+    }
+    uint32_t rounds = 0;
+    uint32_t avail = filled_.load();
+    while (avail < length) {
+        if (error_.load() != 0) return false;
+        if (remaining_.load() == 0) {
+            // Everything was fetched: what is buffered is all there is; the rest reads as zeros.
+            avail = filled_.load();
+            if (avail < length) memset(destination + avail, 0, length - avail);
+            length = avail;
+            break;
+        }
+        event_.Set();
+        link_->Sleep(kTakeSleepMs);
+        if (++rounds > waitRounds) return false;
+        avail = filled_.load();
+    }
+    BYTE* const end = ring_ + ringSize_;
+    const uint32_t toEnd = uint32_t(end - readPos_);
+    if (toEnd < length) {
+        memcpy(destination, readPos_, toEnd);
+        readPos_ = ring_;
+        filled_.fetch_sub(toEnd);
+        memcpy(destination + toEnd, readPos_, length - toEnd);
+        readPos_ += length - toEnd;
+        filled_.fetch_sub(length - toEnd);
+    } else {
+        memcpy(destination, readPos_, length);
+        readPos_ += length;
+        if (readPos_ == end) readPos_ = ring_;
+        filled_.fetch_sub(length);
+    }
+    return true;
+}
+
+bool ScanDataPump::TakeLine(BYTE* destination, uint32_t bytesPerLine) { return Take(destination, bytesPerLine); }
+
+bool ScanDataPump::AdvanceLineBuffers() {
+    if (!TakeInto(lines_[linePos_], bytesPerLine_, kTakeRounds)) return false;
+    linePos_ = (linePos_ + 1) % lineCount_;
+    return true;
+}
+
+namespace {
+inline void CopySample(BYTE* d, const BYTE* s, uint32_t bytes) {
+    d[0] = s[0];
+    if (bytes == 2) d[1] = s[1];
+}
+}  // namespace
+
+bool ScanDataPump::TakeColourLine8(BYTE* destination, uint32_t bytesPerLine) {
+    if (cis_ || colourDistance_ == 0 || lineCount_ == 0) return TakeLine(destination, bytesPerLine);
+    if (lineCount_ <= 2 * colourDistance_ || bytesPerLine != bytesPerLine_) return false;
+    const uint32_t bgr = bgrSequence_ ^ (backScan_ ? 1u : 0u);
+    const uint32_t dc = colourDistance_;
+    const BYTE* first = LineAt(0);
+    const BYTE* mid = LineAt(dc);
+    const BYTE* last = LineAt(2 * dc);
+    const BYTE* red = bgr ? last : first;
+    const BYTE* blue = bgr ? first : last;
+    for (uint32_t i = 0; i + 3 <= bytesPerLine; i += 3) {
+        destination[i] = red[i];
+        destination[i + 1] = mid[i + 1];
+        destination[i + 2] = blue[i + 2];
+    }
+    return AdvanceLineBuffers();
+}
+
+bool ScanDataPump::TakeColourLine16(BYTE* destination, uint32_t bytesPerLine) {
+    if (cis_ || colourDistance_ == 0 || lineCount_ == 0) return TakeLine(destination, bytesPerLine);
+    if (lineCount_ <= 2 * colourDistance_ || bytesPerLine != bytesPerLine_) return false;
+    const uint32_t bgr = bgrSequence_ ^ (backScan_ ? 1u : 0u);
+    const uint32_t dc = colourDistance_;
+    const BYTE* first = LineAt(0);
+    const BYTE* mid = LineAt(dc);
+    const BYTE* last = LineAt(2 * dc);
+    const BYTE* red = bgr ? last : first;
+    const BYTE* blue = bgr ? first : last;
+    for (uint32_t i = 0; i + 6 <= bytesPerLine; i += 6) {
+        CopySample(destination + i, red + i, 2);
+        CopySample(destination + i + 2, mid + i + 2, 2);
+        CopySample(destination + i + 4, blue + i + 4, 2);
+    }
+    return AdvanceLineBuffers();
+}
+
+bool ScanDataPump::TakeStaggerLine(BYTE* destination, uint32_t bytesPerLine, uint32_t sampleBytes) {
+    if (cis_ || lineCount_ == 0) return TakeLine(destination, bytesPerLine);
+    const bool colour = sampleBytes == 1 ? bytesPerPixel_ > 2 : bytesPerPixel_ == 6;
+    const uint32_t samples = colour ? 3 : 1;
+    const uint32_t dc = colour ? colourDistance_ : 0;
+    const uint32_t ds = staggerDistance_;
+    if (lineCount_ <= 2 * dc + ds || bytesPerLine != bytesPerLine_) return false;
+    const uint32_t bgr = bgrSequence_ ^ (backScan_ ? 1u : 0u);
+    const uint32_t align = alignFirst_ ^ (backScan_ ? 1u : 0u);
+    uint32_t source[3];
+    if (colour) {
+        source[0] = bgr ? 2 * dc : 0;  // red
+        source[1] = dc;                // green
+        source[2] = bgr ? 0 : 2 * dc;  // blue
+    } else {
+        source[0] = source[1] = source[2] = 0;
+    }
+    const uint32_t pixelBytes = samples * sampleBytes;
+    const uint32_t pixels = bytesPerLine / pixelBytes;
+    for (uint32_t px = 0; px < pixels; ++px) {
+        const bool even = (px & 1) == 0;
+        const bool fromSource = even == (align == 0);
+        for (uint32_t c = 0; c < samples; ++c) {
+            const uint32_t off = px * pixelBytes + c * sampleBytes;
+            const BYTE* line = LineAt(fromSource ? source[c] : source[c] + ds);
+            CopySample(destination + off, line + off, sampleBytes);
+        }
+    }
+    return AdvanceLineBuffers();
+}
+
+bool ScanDataPump::TakeStaggerLine8(BYTE* destination, uint32_t bytesPerLine) {
+    return TakeStaggerLine(destination, bytesPerLine, 1);
+}
+
+bool ScanDataPump::TakeStaggerLine16(BYTE* destination, uint32_t bytesPerLine) {
+    return TakeStaggerLine(destination, bytesPerLine, 2);
+}

@@ -1,0 +1,176 @@
+#include "DsHost.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace dstest {
+
+std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+namespace {
+
+void CopyIfPresent(const std::string& from, const std::string& to) {
+    if (GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES) CopyFileA(from.c_str(), to.c_str(), FALSE);
+}
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(folder + name + "\\");
+            else DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+DsFolder::DsFolder(const char* language) {
+    static int counter = 0;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "z58core-%lu-%d\\", GetCurrentProcessId(), ++counter);
+    m_path = std::string(temp) + name;
+    RemoveTree(m_path);
+    CreateDirectoryA(m_path.c_str(), nullptr);
+    const std::string bin = ProgramFolder();
+    CopyFileA((bin + language + "\\KOVALTE Z58.ds").c_str(), DsPath().c_str(), FALSE);
+    CopyIfPresent(bin + "fakes\\TOLMDRV.dll", m_path + "TOLMDRV.dll");
+    CopyIfPresent(bin + "Vexmura.dll", m_path + "Vexmura.dll");
+    SetEnvironmentVariableA("Z58_DSM_PATH", m_path.c_str());
+    SetEnvironmentVariableA("Z58_DSM_LOG", DsmLog().c_str());
+    SetEnvironmentVariableA("Z58_STI_LOG", StiLog().c_str());
+    SetEnvironmentVariableA("Z58_STI_MODE", "empty");
+    SetEnvironmentVariableA("FAKE_TOLMDRV_SCRIPT", (m_path + "TOLMDRV.ini").c_str());
+    SetEnvironmentVariableA("FAKE_TOLMDRV_LOG", DriverLog().c_str());
+}
+
+DsFolder::~DsFolder() { RemoveTree(m_path); }
+
+void DsFolder::Script(const char* key, int value) const {
+    WritePrivateProfileStringA("fake", key, std::to_string(value).c_str(), (m_path + "TOLMDRV.ini").c_str());
+}
+
+void DsFolder::RemoveDriver() const { DeleteFileA((m_path + "TOLMDRV.dll").c_str()); }
+
+int CountLines(const std::string& path, const std::vector<std::string>& parts) {
+    std::ifstream in(path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        bool all = true;
+        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+        n += all ? 1 : 0;
+    }
+    return n;
+}
+
+TW_IDENTITY HostIdentity(TW_UINT32 id, TW_UINT16 protocolMinor, const char* product) {
+    TW_IDENTITY identity{};
+    identity.Id = id;
+    identity.Version.MajorNum = 1;
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = protocolMinor;
+    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    std::strncpy(identity.Manufacturer, "Tests", sizeof identity.Manufacturer - 1);
+    std::strncpy(identity.ProductFamily, "Tests", sizeof identity.ProductFamily - 1);
+    std::strncpy(identity.ProductName, product, sizeof identity.ProductName - 1);
+    return identity;
+}
+
+DirectDs::DirectDs(const DsFolder& folder) : app(HostIdentity()), source{} {
+    m_module = LoadLibraryExA(folder.DsPath().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (m_module) m_entry = reinterpret_cast<DSENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(m_module, "DS_Entry")));
+    if (m_entry) {
+        m_entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &source);
+        source.Id = 77;
+    }
+}
+
+DirectDs::~DirectDs() {
+    if (m_module) FreeLibrary(m_module);
+}
+
+TW_UINT16 DirectDs::CallFrom(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+    return m_entry ? m_entry(origin, dg, dat, msg, data) : 0xFFFF;
+}
+
+TW_UINT16 DirectDs::Call(TW_UINT16 dat, TW_UINT16 msg, void* data, TW_UINT32 dg) {
+    return CallFrom(&app, dg, dat, msg, data);
+}
+
+TW_UINT16 DirectDs::Status() {
+    TW_STATUS status = {0xBEEF, 0xBEEF};
+    if (Call(DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) return 0xFFFF;
+    return status.ConditionCode;
+}
+
+TW_UINT16 DirectDs::Open() {
+    TW_IDENTITY copy = source;
+    return Call(DAT_IDENTITY, MSG_OPENDS, &copy);
+}
+
+TW_UINT16 DirectDs::Enable(TW_BOOL showUI, HWND parent) {
+    TW_USERINTERFACE ui = {showUI, 0, parent};
+    return Call(DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+}
+
+namespace {
+LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+}
+
+HostWindow::HostWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Z58CoreTestHost";
+    RegisterClassA(&wc);
+    m_hwnd = CreateWindowA("Z58CoreTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+HostWindow::~HostWindow() {
+    if (m_hwnd) DestroyWindow(m_hwnd);
+}
+
+namespace {
+BOOL CALLBACK FindMain(HWND h, LPARAM out) {
+    if (GetDlgItem(h, 10015) && GetDlgItem(h, 10001)) {
+        *reinterpret_cast<HWND*>(out) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+HWND FindMainDialog() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindMain, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void Pump(DWORD ms) {
+    DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+}  // namespace dstest
