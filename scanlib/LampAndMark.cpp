@@ -289,6 +289,14 @@ uint8_t ScanController::FindReferenceMark(bool returnFirst) {
             stripOffset = int16_t(offset);
             stripLength = length;
             markFound = 1;
+            // The record copy follows at once, so that a reload before the record is stored
+            // (the start's cached-calibration step) finds these edges and not stale ones.
+            SystemRecord& rec = Record();
+            rec.glassEdgePixel = glassEdgePixel;
+            rec.glassEdgeLine = glassEdgeLine;
+            rec.stripOffset = stripOffset;
+            rec.stripLength = stripLength;
+            rec.markFound = 1;
         }
         if (diagnosticSwitch) WriteRefMarkBitmap(uint32_t(P), uint32_t(n), imageBuffer);
     }
@@ -334,6 +342,12 @@ uint8_t ScanController::FindLightBox(bool returnFirst) {
             const int offset = int(fstep * box[0] / 25.4 + boxAt + edgeY * ry + 8);
             filmStripOffset = uint16_t(offset < 0 ? 0 : offset);
             boxFound = 1;
+            SystemRecord& rec = Record();
+            rec.filmEdgePixel = filmEdgePixel;
+            rec.filmEdgeLine = filmEdgeLine;
+            rec.filmStripOffset = filmStripOffset;
+            rec.lightBoxPosition = lightBoxPosition;
+            rec.boxFound = 1;
         }
         if (diagnosticSwitch) WriteRefMarkBitmap(uint32_t(P), uint32_t(n), imageBuffer);
     }

@@ -300,11 +300,17 @@ uint8_t PELAPI Pel_AbortScan(void) {
 uint8_t PELAPI Pel_SmartScan(uint8_t size, ScanSetup* record) {
     ScanController* c = g_controller;
     if (!c) return PEL_ERR_INTERNAL;
+    // A smart scan that does not start leaves no smart state behind for later scans.
+    auto failed = [c](uint8_t code) {
+        c->smartScan = 0;
+        c->settings.Scan_Motor_Reverse = 0;
+        return code;
+    };
     c->smartScan = 1;
-    if (const uint8_t r = Pel_SetupScan(size, record)) return r;
+    if (const uint8_t r = Pel_SetupScan(size, record)) return failed(r);
 
     if (record->smartScan) {
-        if (const uint8_t r = Pel_StartScan()) return r;
+        if (const uint8_t r = Pel_StartScan()) return failed(r);
         g_smartEndLine = uint16_t(c->setup.bottom);
         g_smartCarriage = c->module->GetCarriagePosition();
         return c->Succeed();
@@ -313,7 +319,7 @@ uint8_t PELAPI Pel_SmartScan(uint8_t size, ScanSetup* record) {
     // Continuation from the remembered carriage, without calibrating.
     c->setUp = 0;
     c->settings.Scan_Motor_Reverse = 1;
-    if (!c->module->SetLampTimer(0)) return 1;
+    if (!c->module->SetLampTimer(0)) return failed(1);
     const scanstart::StartInput in = StartInputOf(*c);
     c->xStart = scanstart::HorizontalStart(in, c->setup.left, uint32_t(c->SourceStartPixel()));
     const int32_t base = (int32_t(g_smartCarriage) - int32_t(c->setup.bottom)) + g_smartEndLine;
@@ -321,11 +327,7 @@ uint8_t PELAPI Pel_SmartScan(uint8_t size, ScanSetup* record) {
     c->ComputeScanTiming();
     c->setup.remainingLines = c->setup.linesToReport;
     // A continuation that cannot be timed or programmed fails instead of reporting a running scan.
-    if (!c->scanTimingValid || c->PrepareScanBlock() != 0) {
-        c->settings.Scan_Motor_Reverse = 0;
-        c->smartScan = 0;
-        return 1;
-    }
+    if (!c->scanTimingValid || c->PrepareScanBlock() != 0) return failed(1);
     c->carriagePosition -= c->setup.height;
     c->slidePosition -= c->setup.height;
     c->scanning = 1;

@@ -1,5 +1,8 @@
 // The simulator's control calls (UsbScanSim.dll, WINAPI, undecorated), for tests and the test
 // bench. Load the DLL and resolve them by name; the pointer types below match the exports.
+// At load the DLL reads its scenario from Z58_SIMULATOR (a file path, or "default"; a file that
+// cannot be read leaves the scanner unplugged, with the message in SimGetState's "error") and,
+// when Z58_SIMULATOR_TRACE names a file, traces every request into it from the start.
 //
 //   SimLoadScenario(path)      load a scenario file (or "default") and power-cycle; FALSE on a bad
 //                              file (the message is in SimGetState's "error")

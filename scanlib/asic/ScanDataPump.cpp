@@ -1,10 +1,25 @@
 #include "ScanDataPump.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 #include <chrono>
+
+#ifdef _WIN32
+PumpEvent::PumpEvent() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+PumpEvent::~PumpEvent() {
+    if (event_) CloseHandle(event_);
+}
+void PumpEvent::Set() { SetEvent(event_); }
+void PumpEvent::Reset() { ResetEvent(event_); }
+bool PumpEvent::Wait(uint32_t ms) { return WaitForSingleObject(event_, ms) == WAIT_OBJECT_0; }
+
+namespace {
+DWORD WINAPI ReaderEntry(LPVOID pump);
+}
+#else
+PumpEvent::PumpEvent() = default;
+PumpEvent::~PumpEvent() = default;
 
 void PumpEvent::Set() {
     std::lock_guard<std::mutex> lk(mutex_);
@@ -21,6 +36,64 @@ bool PumpEvent::Wait(uint32_t ms) {
     std::unique_lock<std::mutex> lk(mutex_);
     return cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return signalled_; });
 }
+#endif
+
+// ---- the reader thread: a Win32 thread on Windows, a standard thread elsewhere ----
+
+#ifdef _WIN32
+namespace {
+DWORD WINAPI ReaderEntry(LPVOID pump) {
+    static_cast<ScanDataPump*>(pump)->RunReader();
+    return 0;
+}
+}  // namespace
+
+bool ScanDataPump::CreateReader() {
+    thread_ = CreateThread(nullptr, 8192, ReaderEntry, this, 0, &threadId_);
+    if (!thread_) return false;
+    SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
+    return true;
+}
+
+bool ScanDataPump::WaitReader(uint32_t ms) { return WaitForSingleObject(thread_, ms) == WAIT_OBJECT_0; }
+
+void ScanDataPump::JoinReader() {
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+}
+
+bool ScanDataPump::ReaderRunning() const { return thread_ != nullptr; }
+#else
+bool ScanDataPump::CreateReader() {
+    {
+        std::lock_guard<std::mutex> lk(doneMutex_);
+        done_ = false;
+    }
+    try {
+        thread_ = std::thread([this] {
+            RunReader();
+            std::lock_guard<std::mutex> lk(doneMutex_);
+            done_ = true;
+            doneCv_.notify_all();
+        });
+    } catch (...) {
+        std::lock_guard<std::mutex> lk(doneMutex_);
+        done_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool ScanDataPump::WaitReader(uint32_t ms) {
+    std::unique_lock<std::mutex> lk(doneMutex_);
+    return doneCv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return done_; });
+}
+
+void ScanDataPump::JoinReader() { thread_.join(); }
+
+bool ScanDataPump::ReaderRunning() const { return thread_.joinable(); }
+#endif
 
 ScanDataPump::~ScanDataPump() {
     StopReader(0);
@@ -135,26 +208,14 @@ bool ScanDataPump::StartReader(uint32_t bytesPerLine, uint32_t lines, bool threa
     pieceSize_ = uint32_t(piece);
     remaining_ = threaded ? (uint64_t(lines) + lineCount_) * bytesPerLine : 0;
     link_->ResumeBulk();
-    if (threaded) {
-        {
-            std::lock_guard<std::mutex> lk(doneMutex_);
-            done_ = false;
-        }
-        try {
-            thread_ = std::thread(&ScanDataPump::ReaderMain, this);
-        } catch (...) {
-            fprintf(stderr, "DBG thread create failed\n");
-            run_ = false;
-            std::lock_guard<std::mutex> lk(doneMutex_);
-            done_ = true;
-            return false;
-        }
+    if (threaded && !CreateReader()) {
+        run_ = false;
+        return false;
     }
     if (lineCount_ > 0 && !cis_) {
         bool ok = threaded ? TakeInto(lineBlock_, uint32_t(prefill), kTakeRounds)
                            : link_->ReadData(lineBlock_, uint32_t(prefill));
         if (!ok) {
-            fprintf(stderr, "DBG prefill failed err=%d filled=%u rem=%llu\n", error_.load(), filled_.load(), (unsigned long long)remaining_.load());
             StopReader(0);
             return false;
         }
@@ -162,10 +223,7 @@ bool ScanDataPump::StartReader(uint32_t bytesPerLine, uint32_t lines, bool threa
     return true;
 }
 
-void ScanDataPump::ReaderMain() {
-#ifdef _WIN32
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-#endif
+void ScanDataPump::RunReader() {
     readTimeMs_ = 0;
     error_ = 0;
     event_.Reset();
@@ -213,22 +271,15 @@ void ScanDataPump::ReaderMain() {
     }
     uint32_t unused = 0;
     link_->ReadRegister24(0x4B, &unused);
-    std::lock_guard<std::mutex> lk(doneMutex_);
-    done_ = true;
-    doneCv_.notify_all();
 }
 
 bool ScanDataPump::StopReader(uint32_t waitMs) {
     run_ = false;
     event_.Set();
-    if (!thread_.joinable()) return true;
-    bool inTime;
-    {
-        std::unique_lock<std::mutex> lk(doneMutex_);
-        inTime = doneCv_.wait_for(lk, std::chrono::milliseconds(waitMs), [this] { return done_; });
-    }
+    if (!ReaderRunning()) return true;
+    const bool inTime = WaitReader(waitMs);
     if (!inTime) link_->AbortBulk();  // a read still pending in the driver ends now
-    thread_.join();
+    JoinReader();
     link_->ResumeBulk();  // the port serves the next transfer normally
     return inTime;
 }

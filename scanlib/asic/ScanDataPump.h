@@ -27,18 +27,26 @@ public:
     virtual void ResumeBulk() {}
 };
 
-// Manual-reset event inside the process (the reader's idle wake-up).
+// Manual-reset event inside the process (the reader's idle wake-up): a Win32 event on Windows.
 class PumpEvent {
 public:
+    PumpEvent();
+    ~PumpEvent();
+    PumpEvent(const PumpEvent&) = delete;
+    PumpEvent& operator=(const PumpEvent&) = delete;
     void Set();
     void Reset();
     // True when signalled within ms.
     bool Wait(uint32_t ms);
 
 private:
+#ifdef _WIN32
+    HANDLE event_ = nullptr;
+#else
     std::mutex mutex_;
     std::condition_variable cv_;
     bool signalled_ = false;
+#endif
 };
 
 class ScanDataPump {
@@ -79,7 +87,7 @@ public:
     // joins it in any case: when this returns, nothing touches the ring or the line buffers.
     // Returns false when the reader had not ended within waitMs.
     bool StopReader(uint32_t waitMs);
-    bool ReaderRunning() const { return thread_.joinable(); }
+    bool ReaderRunning() const;
 
     // Not threaded: the whole request straight into the ring (refused when larger than the ring).
     bool FillDirect(uint32_t bytes);
@@ -98,8 +106,14 @@ public:
     uint32_t ReadTimeMs() const { return readTimeMs_.load(); }
     bool Threaded() const { return threaded_; }
 
+    // The reader thread's loop (public for the thread's entry function).
+    void RunReader();
+
 private:
-    void ReaderMain();
+    bool CreateReader();
+    // Waits up to ms for the reader to end; true when it has.
+    bool WaitReader(uint32_t ms);
+    void JoinReader();
     bool TakeInto(BYTE* destination, uint32_t length, uint32_t waitRounds);
     bool AdvanceLineBuffers();
     const BYTE* LineAt(uint32_t k) const { return lines_[(linePos_ + k) % lineCount_]; }
@@ -120,10 +134,15 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<uint32_t> readTimeMs_{0};
     PumpEvent event_;
+#ifdef _WIN32
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+#else
     std::thread thread_;
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
     bool done_ = true;
+#endif
     bool threaded_ = true;
     uint32_t bytesPerLine_ = 0;
 

@@ -1,5 +1,10 @@
 #include "LineProcessing.h"
 
+// The line loops are hot: let GCC vectorise them (results are integer-exact either way).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include <math.h>
 #include <string.h>
 
@@ -74,30 +79,40 @@ void LookUp(const LineLayout& l, uint32_t lines, T* buffer, const Lut* lut[3]) {
     }
 }
 
+// Smoothing weights in thousandths: the sums are exact, and the rounding (+ 0.5, truncated) is
+// done on the exact value.
 struct Weights {
-    float centre, side, vertical, diagonal;
+    uint32_t centre, side, vertical, diagonal;
 };
-constexpr Weights kStaggerWeights = {0.364f, 0.182f, 0.068f, 0.034f};
-constexpr Weights kFuzzyWeights = {0.616f, 0.056f, 0.056f, 0.04f};
+constexpr Weights kStaggerWeights = {364, 182, 68, 34};
+constexpr Weights kFuzzyWeights = {616, 56, 56, 40};
 
-// One channel of one output line; samples `step` apart, n pixels.
-template <typename T, uint32_t Top>
-void SmoothRun(const T* above, const T* centre, const T* below, T* out, uint32_t n, size_t step, const Weights& w) {
-    if (n == 0) return;
-    out[0] = centre[0];
-    if (n == 1) return;
-    const size_t last = size_t(n - 1) * step;
-    for (size_t i = step; i < last; i += step) {
-        const float sum = w.centre * float(centre[i]) + w.side * (float(centre[i - step]) + float(centre[i + step])) +
-                          w.vertical * (float(above[i]) + float(below[i])) +
-                          w.diagonal * ((float(above[i - step]) + float(above[i + step])) +
-                                        (float(below[i - step]) + float(below[i + step])));
-        out[i] = T(RoundClamp<Top>(sum));
+// One output run of `count` samples whose neighbours lie `step` samples apart (1 for grey lines
+// and planes, 3 for interleaved colour): the first and last pixel are copied from the centre
+// line, every other sample is filtered. The weights sum to 1000, so no result exceeds the
+// largest sample.
+template <typename T>
+void SmoothRun(const T* __restrict above, const T* __restrict centre, const T* __restrict below, T* __restrict out,
+               size_t count, size_t step, const Weights& w) {
+    if (count <= 2 * step) {
+        for (size_t i = 0; i < count; ++i) out[i] = centre[i];
+        return;
     }
-    out[last] = centre[last];
+    for (size_t i = 0; i < step; ++i) {
+        out[i] = centre[i];
+        out[count - step + i] = centre[count - step + i];
+    }
+    const uint32_t wc = w.centre, ws = w.side, wv = w.vertical, wd = w.diagonal;
+    const size_t end = count - step;
+    for (size_t i = step; i < end; ++i) {
+        const uint32_t sum = wc * centre[i] + ws * (uint32_t(centre[i - step]) + centre[i + step]) +
+                             wv * (uint32_t(above[i]) + below[i]) +
+                             wd * (uint32_t(above[i - step]) + above[i + step] + below[i - step] + below[i + step]);
+        out[i] = T((sum + 500) / 1000);
+    }
 }
 
-template <typename T, uint32_t Top>
+template <typename T>
 void Smooth(const LineLayout& l, bool stagger, uint32_t lines, const T* source, T* destination) {
     const Weights& w = stagger ? kStaggerWeights : kFuzzyWeights;
     const size_t lineSamples = l.SamplesPerLine();
@@ -106,16 +121,13 @@ void Smooth(const LineLayout& l, bool stagger, uint32_t lines, const T* source, 
         const T* centre = above + lineSamples;
         const T* below = centre + lineSamples;
         T* out = destination + y * lineSamples;
-        if (!l.colour) {
-            SmoothRun<T, Top>(above, centre, below, out, l.pixels, 1, w);
-        } else if (l.planar) {
+        if (l.colour && l.planar) {
             for (size_t k = 0; k < 3; ++k) {
                 const size_t o = k * l.pixels;
-                SmoothRun<T, Top>(above + o, centre + o, below + o, out + o, l.pixels, 1, w);
+                SmoothRun(above + o, centre + o, below + o, out + o, l.pixels, 1, w);
             }
         } else {
-            for (size_t k = 0; k < 3; ++k)
-                SmoothRun<T, Top>(above + k, centre + k, below + k, out + k, l.pixels, 3, w);
+            SmoothRun(above, centre, below, out, lineSamples, l.colour ? 3 : 1, w);
         }
     }
 }
@@ -206,12 +218,12 @@ void SwapOrder(bool planar, uint8_t sampleBits, uint32_t pixels, uint32_t lines,
 }
 
 void SmoothLines8(const LineLayout& l, bool stagger, uint32_t lines, const uint8_t* source, uint8_t* destination) {
-    Smooth<uint8_t, 255>(l, stagger, lines, source, destination);
+    Smooth<uint8_t>(l, stagger, lines, source, destination);
 }
 
 void SmoothLines16(const LineLayout& l, bool stagger, uint32_t lines, const uint16_t* source,
                    uint16_t* destination) {
-    Smooth<uint16_t, 65535>(l, stagger, lines, source, destination);
+    Smooth<uint16_t>(l, stagger, lines, source, destination);
 }
 
 void ToBitonal(uint32_t pixels, uint32_t lines, const uint8_t* source, uint8_t* destination) {

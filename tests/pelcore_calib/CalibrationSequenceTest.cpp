@@ -272,3 +272,60 @@ TEST_F(CalibrationSequenceTest, FastForwardOnlyForFarStarts) {
         EXPECT_EQ(c->carriagePosition == 0, !k.forward);
     }
 }
+
+TEST_F(CalibrationSequenceTest, TestModeMeasuresItsOwnResultAndUploadsNothing) {
+    c->testMode = 1;
+    c->settings.Lamp_WarmUp_Timer = 1000;  // the open-ended lamp watch, bounded
+    c->Record().storedMask[0] = 0xFFFF;    // a stored calibration is never used in test mode
+    c->lampSteady = 1;
+    ASSERT_TRUE(StartUpToCalibration());
+    EXPECT_LT(Find("dark pass"), fake->log.size());
+    EXPECT_EQ(Find("shading"), fake->log.size());
+    for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_GT(c->quality[0][ch], 0.0f);   // dark non-uniformity of the raw profile
+        EXPECT_LT(c->quality[0][ch], 1.0f);
+        EXPECT_GT(c->quality[1][ch], 1.0f);   // the fall-off shows in the raw bright non-uniformity
+        EXPECT_GT(c->quality[3][ch], 90.0f);  // shaded dark lines: uniform
+        EXPECT_GT(c->quality[4][ch], 99.0f);  // shaded white lines: uniform
+    }
+}
+
+TEST_F(CalibrationSequenceTest, LumenSearchesFollowTheBrightLevel) {
+    c->pixelRatio = 4;
+    c->resolutionIndex = 5;
+    struct Case { double white; bool decide; bool atLimit; };
+    const Case cases[] = {{40000, true, false}, {40000, false, false}, {3000, true, true}, {3000, false, false}};
+    for (const auto& k : cases) {
+        fake->lampWhite = k.white;
+        EXPECT_FALSE(k.decide ? c->DecideLumenCode() : c->AdjustLumenCode());
+        if (k.atLimit) {
+            EXPECT_EQ(c->lumenCode, 255);  // limited to the model's largest lumen byte
+        } else if (k.white > 10000) {
+            EXPECT_LE(c->lumenCode, 128);  // the strip already clips: less light, not more
+        }
+        EXPECT_EQ(c->lumenCode & (k.decide ? 0 : 3), 0);  // the bit search leaves bits 1 and 0 clear
+    }
+}
+
+TEST_F(CalibrationSequenceTest, FixedGainCodesSkipTheGainSearch) {
+    c->pixelRatio = 4;
+    c->resolutionIndex = 5;
+    c->settings.Fixed_AFE_GainCode = 1;
+    const uint8_t fixed[3] = {120, 130, 140};
+    std::memcpy(c->settings.AFE_Gain_Code_Setting, fixed, 3);
+    c->carriagePosition = c->stripOffset;
+    fake->log.clear();
+    ASSERT_FALSE(c->RunCalibration());
+    EXPECT_EQ(std::memcmp(c->gainCodes, fixed, 3), 0);
+    EXPECT_EQ(std::memcmp(fake->gain, fixed, 3), 0);
+    // One dark measurement for the offsets, no bright passes (a bright pass is a one-line sample).
+    EXPECT_EQ(std::count(fake->log.begin(), fake->log.end(), "sample pass"), 1);
+    // Profile lines from the setting for both passes.
+    c->settings.Profile_ScanLines = 6;
+    fake->log.clear();
+    c->carriagePosition = c->stripOffset;
+    ASSERT_FALSE(c->RunCalibration());
+    EXPECT_EQ(c->profileLines[0], 6u);
+    EXPECT_EQ(c->profileLines[1], 6u);
+    EXPECT_EQ(fake->block.lines, 6u);  // the dark pass, last
+}

@@ -136,7 +136,7 @@ public:
         passY = y + (moving ? int(block.startLine) : 0);
         passLine = 0;
         log.push_back(block.flags & SBF_SCAN_OR_MARK ? "mark pass" : block.flags & SBF_MOTOR_OFF
-                      ? (block.lines > 12 ? "dark pass" : "sample pass") : "white pass");
+                      ? (block.lines > 5 ? "dark pass" : "sample pass") : "white pass");  // samples have at most 5 lines
         passKind = log.back();
         return 1;
     }

@@ -168,6 +168,19 @@ TEST_F(SimCalibrationTest, ShadingFlattensTheStrip) {
     }
 }
 
+TEST_F(SimCalibrationTest, WithTheDiagnosticSwitchTheCodeShowsItsMessage) {
+    z58test::MessageBoxWatcher watcher;
+    ASSERT_EQ(OpenWith({"lamp=dead"}), 0);
+    c->diagnosticSwitch = 1;
+    ASSERT_EQ(Setup(), 0);
+    EXPECT_EQ(StartUpToCalibration(), PEL_ERR_MOTOR_HOME);
+    bool seen = false;
+    for (const auto& box : watcher.Seen())
+        seen = seen || (box.caption == "Pelcore Error Message! (Code:0Fh)" &&
+                        box.text == "The motor/home-sensor may being malfunction.");
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(SimCalibrationTest, FaultsGiveTheirCodesWithoutHanging) {
     z58test::MessageBoxWatcher watcher;
     struct Case { const char* fault; uint8_t source; uint8_t open; uint8_t code; int32_t lastError; };
@@ -213,40 +226,51 @@ TEST_F(SimCalibrationTest, FaultsGiveTheirCodesWithoutHanging) {
 }  // namespace
 
 namespace {
-TEST_F(SimCalibrationTest, ThroughTheStartOfScan) {
-    Open();
-    // The white strip lies before the glass origin: a window starting above the glass is refused,
-    // so the strip is scanned from the glass's top edge with the calibrated shading and gains.
+// A scene of plain lid backing (88 %) over the whole glass.
+std::string FlatLidScenario() {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    const std::string path = std::string(dir) + "pel3_flat_lid.ini";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f) {
+        std::fputs("[scene]\nchart = 0\nbackground = 0.88\n", f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+TEST_F(SimCalibrationTest, ThroughTheStartOfScanAFlatFieldComesOutFlat) {
+    ASSERT_TRUE(g_sim.load(FlatLidScenario().c_str()));
+    ASSERT_TRUE(PelcoreAttach());
+    c = g_controller;
+    ASSERT_EQ(Pel_OpenDevice(), 0);
     ScanSetup s = {};
-    s.top = 0;
-    s.bottom = 11.0f;
-    s.left = 0;
+    s.top = 1.0f;
+    s.bottom = 1.1f;
     s.right = 8.5f;
-    s.xResolution = s.yResolution = 50;
+    s.xResolution = s.yResolution = 300;
     s.colorMode = 0;
     s.bitCode = 0x80;
     ASSERT_EQ(Pel_SetupScan(sizeof s, &s), 0);
     ASSERT_EQ(Pel_StartScan(), 0) << "last error " << c->lastError;
     EXPECT_EQ(c->markFound, 1);
-    { char b[2048]; g_sim.state(b, sizeof b); std::printf("\nSTATE %s\n", b); }
-    std::printf("\nBLOCK flags %08x start %u line %u px %u lines %u gains %u %u %u yst %u\n", c->scanBlock.flags, c->scanBlock.startPixel, c->scanBlock.startLine, c->scanBlock.pixels, c->scanBlock.lines, c->gainCodes[0], c->gainCodes[1], c->gainCodes[2], c->yStart, c->glassEdgePixel, c->glassEdgeLine, c->carriagePosition);
-    std::vector<uint8_t> line(size_t(s.pixelsPerLine) * 6);
-    int lines = 0;
-    uint8_t r = 0;
-    FILE* f = std::fopen("Z:\\tmp\\pel3scan.rgb", "wb");
-    while ((r = Pel_GetImage(1, line.data())) == 0) {
-        ++lines;
-        std::fwrite(line.data(), 1, line.size(), f);
-        if (lines == 15) {
-            int lo = 255, hi = 0;
-            for (uint32_t x = 0; x < s.pixelsPerLine; ++x) {
-                lo = std::min<int>(lo, line[3 * x + 1]);
-                hi = std::max<int>(hi, line[3 * x + 1]);
-            }
-            std::printf("\nLINE %d green %d..%d\n", lines, lo, hi);
+    std::vector<uint16_t> line(size_t(s.pixelsPerLine) * 3);
+    for (int l = 0; l < s.lines / 2; ++l) ASSERT_EQ(Pel_GetImage(1, reinterpret_cast<uint8_t*>(line.data())), 0);
+    Pel_AbortScan();
+    // Pixels whose strip white clipped while calibrating carry a gain too small for them (the
+    // gain aim lies above full scale): they are set aside, the others must come out flat.
+    const int ratio = c->pixelRatio ? c->pixelRatio : 1;
+    for (int ch = 0; ch < 3; ++ch) {
+        std::vector<double> v;
+        for (uint32_t x = 0; x < s.pixelsPerLine; ++x) {
+            const uint32_t j = (c->xStart + x * (1200 / s.xResolution)) / ratio;
+            if (c->whiteProfile[size_t(ch) * kLinePixels + j] >= 65535 - 256 - 512) continue;
+            v.push_back(line[3 * x + ch]);
         }
+        ASSERT_GT(v.size(), s.pixelsPerLine / 4) << ch;
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        EXPECT_LT((*hi - *lo) / 256, 3.0) << "channel " << ch << ": " << *lo << " .. " << *hi;
+        EXPECT_NEAR(*lo / c->shadingTargets[ch], 0.88, 0.02) << ch;  // 88 % of the strip's white
     }
-    std::fclose(f);
-    std::printf("\nlines %d end %d px %d\n", lines, r, s.pixelsPerLine);
 }
 }  // namespace

@@ -122,6 +122,16 @@ TEST_F(OpenCloseTest, OpenWaitsThreeSecondsAfterAScan) {
     EXPECT_GE(took[0], took[1] + 500);
 }
 
+// Every wait on the device is bounded: a motor that never stops fails the open with the Part's
+// code (last error 11) instead of holding the caller.
+TEST_F(OpenCloseTest, StuckMotorFailsTheOpen) {
+    Scenario("[device]\nrecord=valid\n[faults]\nmotor_stuck_busy=1\n");
+    EXPECT_EQ(Pel_OpenDevice(), 1);
+    EXPECT_EQ(c->lastError, 11);
+    EXPECT_EQ(c->opened, 0);
+    EXPECT_EQ(Pel_CloseDevice(), 0);
+}
+
 TEST_F(OpenCloseTest, CloseWithoutOpenChangesNothing) {
     Scenario("[device]\nrecord=valid\n");
     c->lastError = 7;

@@ -13,6 +13,7 @@
 
 #include "SystemRecord.h"
 #include "Tl842Scanner.h"
+#include "UsbScanPort.h"
 #include "UsbScanSimControl.h"
 
 namespace {
@@ -264,6 +265,67 @@ TEST_F(SimTest, OpenResultsByScenario) {
     EXPECT_EQ(pel.close(), 0);
 }
 
+// The transport's framing, padding and piece sizes as the simulator records them.
+TEST_F(SimTest, TransportFramingInTheTrace) {
+    auto header = [](uint8_t dir, uint32_t len) {
+        char b[17];
+        snprintf(b, sizeof b, "%02x008200%02x%02x%02x%02x", dir, len & 0xFF, (len >> 8) & 0xFF, (len >> 16) & 0xFF,
+                 len >> 24);
+        return std::string(b);
+    };
+    const struct {
+        bool fullSpeed, write;
+        uint32_t length;
+        std::vector<uint32_t> headers, transfers;  // header lengths; sizes asked of the driver
+    } cases[] = {
+        {false, true, 61441, {61440, 1}, {61440, 512}},
+        {false, true, 1000, {1000}, {1024}},
+        {false, false, 1000, {1000}, {1024}},
+        {false, false, 70000, {70000}, {61440, 8704}},
+        {true, true, 100, {100}, {128}},
+        {true, false, 1000, {1000}, {512, 512}},
+        {true, false, 514, {514}, {512, 64}},
+    };
+    SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+    for (const auto& c : cases) {
+        Scenario(c.fullSpeed ? "[device]\nspeed=full\n" : "");
+        const UsbDriverTable* t = GetUsbDriverTable();
+        HANDLE h = t->CreateFileA("\\\\.\\UsbScan0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        {
+            UsbScanPort port(t);
+            ASSERT_TRUE(port.Identify(h));
+            ASSERT_EQ(port.PacketSize(), c.fullSpeed ? 64u : 512u);
+            std::vector<uint8_t> data(c.length, 0x5A);
+            ASSERT_TRUE(TheSim().trace(tracePath_.c_str()));
+            if (c.write)
+                ASSERT_TRUE(port.WriteMemory(0, data.data(), c.length)) << c.length;
+            else
+                ASSERT_TRUE(port.ReadMemory(0, data.data(), c.length)) << c.length;
+        }
+        t->CloseHandle(h);
+        auto lines = Trace();
+        std::vector<std::string> headers;
+        std::vector<uint32_t> transfers;
+        for (const std::string& l : lines) {
+            size_t raw = l.find("\"op\":\"bulk header\"");
+            if (raw != std::string::npos) {
+                size_t r = l.find("\"raw\":\"");
+                headers.push_back(l.substr(r + 7, 16));
+            }
+            const char* op = c.write ? "\"op\":\"bulk write\",\"size\":" : "\"op\":\"bulk read\",\"size\":";
+            size_t t2 = l.find(op);
+            if (t2 != std::string::npos) transfers.push_back(uint32_t(atoi(l.c_str() + t2 + strlen(op))));
+        }
+        std::vector<std::string> want;
+        for (uint32_t len : c.headers) want.push_back(header(c.write ? 1 : 0, len));
+        EXPECT_EQ(headers, want) << c.length;
+        EXPECT_EQ(transfers, c.transfers) << c.length;
+        EXPECT_EQ(Warnings(), 0) << c.length;
+    }
+}
+
 // ---- the scanner object straight on the simulator ----
 
 class SimScannerTest : public SimTest {
@@ -366,6 +428,43 @@ TEST_F(SimScannerTest, SoakOfShortScans) {
     EXPECT_NE(state.find("\"handles\":0"), std::string::npos) << state;
     EXPECT_NE(state.find("\"pending_reads\":0"), std::string::npos) << state;
     printf("150 open/scan/close cycles: %lu ms\n", GetTickCount() - start);
+}
+
+// The pattern scene gives every glass pixel its (line, column) code: after the colour and stagger
+// rows are realigned, red, green and blue agree, even and odd pixels see the same line, and the
+// carriage advances two motor steps per line at 600 dpi.
+TEST_F(SimScannerTest, RealignedLinesOfThePatternScene) {
+    OpenScanner("[scene]\npattern=1\n");
+    ScanRequest r = Request(40, true);
+    r.startPixel = 2000;
+    r.pixelsPerLine = 64;
+    r.bitsPerSample = 16;
+    r.xDpi = 1200;
+    r.yDpi = 600;
+    r.startLine = 900;
+    r.lineTime = 8.5f;
+    r.processingFlags = 0x08 | (1 << 4);
+    ASSERT_TRUE(scanner_->SetupScan(r));
+    EXPECT_EQ(scanner_->Device().Pump().LineBufferCount(), 29u);
+    const uint32_t b = scanner_->BytesPerLine();
+    ASSERT_EQ(b, 64u * 6);
+    std::vector<uint16_t> lines(size_t(40) * b / 2);
+    ASSERT_TRUE(scanner_->ReadLines(reinterpret_cast<uint8_t*>(lines.data()), 40 * b));
+    ASSERT_TRUE(scanner_->EndScan());
+    int previous = -1;
+    for (int l = 0; l < 40; ++l) {
+        const uint16_t* line = lines.data() + l * 192;
+        const int code = line[0] >> 8;
+        for (int p = 0; p < 64; ++p) {
+            ASSERT_EQ(line[p * 3], line[p * 3 + 1]) << "line " << l << " px " << p;
+            ASSERT_EQ(line[p * 3], line[p * 3 + 2]) << "line " << l << " px " << p;
+            ASSERT_EQ(line[p * 3] >> 8, code) << "line " << l << " px " << p;
+        }
+        EXPECT_NE(line[0] & 0xFF, line[63 * 3] & 0xFF);
+        if (previous >= 0) EXPECT_EQ((code - previous) & 0xFF, 2) << "line " << l;
+        previous = code;
+    }
+    EXPECT_EQ(Warnings(), 0);
 }
 
 TEST_F(SimScannerTest, ReadErrorFailsTheReadAndEndStillStops) {

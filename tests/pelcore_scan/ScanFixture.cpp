@@ -86,7 +86,7 @@ void ScanTest::SetUp() {
     ASSERT_TRUE(TheSim().load("default"));
     ASSERT_TRUE(PelcoreAttach());
     c = g_controller;
-    ASSERT_EQ(Pel_OpenDevice(), 0);
+    ASSERT_EQ(Pel_OpenDevice(), 0) << TheSim().State();
 }
 
 void ScanTest::TearDown() {

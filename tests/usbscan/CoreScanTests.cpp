@@ -843,3 +843,21 @@ TEST(SimDevice, ThreadedReaderWithButtonPollsOnTheControllerThread) {
     }
     EXPECT_EQ(d->WarningCount(), 0) << d->GetTrace().Warnings().front();
 }
+
+TEST(ScanEngine, RepeatedBlocksCarryFreshNoise) {
+    for (double noise : {0.0, 2.0}) {
+        auto d = Flat([&](ScenarioConfig& s) { s.noise = noise; });
+        SimDriver drv(*d);
+        Prog p;
+        p.start = 3000;
+        p.pixels = 64;
+        p.lines = 1;
+        Program(drv, p);
+        auto a = drv.ReadData(0x45, BytesPerLine(p));
+        drv.Set24(0x25, 1);
+        drv.Set(0x0F, 0xFF);
+        auto b = drv.ReadData(0x45, BytesPerLine(p));
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a == b, noise == 0) << noise;
+    }
+}

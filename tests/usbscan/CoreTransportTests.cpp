@@ -425,6 +425,13 @@ TEST(UsbModel, ProtocolCheckerFlagsMisuse) {
              a.Set(0x03, 0x10);
          },
          "reader thread"},
+        {"register read while the reader thread reads",
+         [](SimDriver& a, SimDriver& b) {
+             ArmScan(a);
+             b.ReadData(0x45, 64);
+             a.Reg(0x41);
+         },
+         "register request while the reader thread"},
         {"threaded scan ended by clearing scan enable",
          [](SimDriver& a, SimDriver& b) {
              ArmScan(a);
@@ -477,4 +484,49 @@ TEST(UsbModel, TraceCarriesRawRequestBytes) {
     }
     EXPECT_TRUE(pairs);
     EXPECT_TRUE(header);
+}
+
+TEST(SimDevice, StateFileCarriesTheDeviceAcrossProcesses) {
+    const std::string path = "usbscan_state_test.bin";
+    std::remove(path.c_str());
+    ScenarioConfig cfg;
+    cfg.stateFile = path;
+    std::vector<uint8_t> rec(512, 0x5A);
+    {
+        SimDevice first;
+        std::string err;
+        ASSERT_TRUE(first.LoadConfig(cfg, err));
+        SimDriver drv(first);
+        drv.Setup(0x10, 0xA4);
+        drv.Setup(0x0F, 1);
+        drv.Set(0x03, 0x9D);
+        drv.WriteMemory(kSystemBlockAddress, rec);
+        first.Close(drv.h);  // saved here
+    }
+    {
+        SimDevice second;
+        std::string err;
+        ASSERT_TRUE(second.LoadConfig(cfg, err));
+        SimDriver drv(second);
+        EXPECT_EQ(drv.Reg(0x41) & 0x80, 0x80);
+        EXPECT_EQ(drv.Reg(0x03), 0x9D);
+        auto back = drv.ReadMemory(kSystemBlockAddress, 514);
+        EXPECT_EQ(std::vector<uint8_t>(back.begin() + 2, back.end()), rec);
+        EXPECT_EQ(second.WarningCount(), 0);
+    }
+    // A broken file is ignored with a warning: the device starts from power-up.
+    {
+        FILE* f = fopen(path.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        fseek(f, 16, SEEK_SET);  // top byte of the carriage position
+        fputc(0x7F, f);  // carriage far beyond the end stop
+        fclose(f);
+        SimDevice third;
+        std::string err;
+        ASSERT_TRUE(third.LoadConfig(cfg, err));
+        SimDriver drv(third);
+        EXPECT_EQ(drv.Reg(0x41) & 0x80, 0);
+        EXPECT_EQ(third.WarningCount(), 1);
+    }
+    std::remove(path.c_str());
 }

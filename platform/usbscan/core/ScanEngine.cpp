@@ -107,6 +107,7 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
     bool q1 = p.q <= 1;
     float noise = float(optics_->Noise());
     float light = float(in_.light);
+    if (in_.flicker > 0) light *= float(1 + in_.flicker * noise_.Gauss());
     for (int c = c0; c < c1; ++c) {
         double yr = y + sensor::kRowOffset[c];
         scene_->Row(yr, c, in_.transparency, rowEven_.data());

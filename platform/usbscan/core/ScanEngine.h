@@ -42,6 +42,7 @@ struct ScanInputs {
     ScanParams p;
     FrontEnd afe;
     double light = 1;          // lamp brightness x exposure factor (0 = lamp off)
+    double flicker = 0;        // relative rms change of the light from line to line
     bool transparency = false; // the transparency lamp is the lit one
     bool pattern = false;
     const std::vector<uint8_t>* shadingImage = nullptr;  // memory at address 0

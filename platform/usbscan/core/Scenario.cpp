@@ -122,6 +122,7 @@ int SetKey(const std::string& sec, const std::string& key, const std::string& v,
             ok = l == "blank" || l == "valid" || l == "badsum" || l == "badtag";
             if (ok) c.record = l;
         } else if (key == "trace") c.trace = v;
+        else if (key == "state_file") c.stateFile = v;
         else return 0;
     } else if (sec == "lamp") {
         if (key == "b_w" || key == "brightness") ok = DoubleIn(v, c.brightness, 0, 1000);
@@ -268,6 +269,7 @@ bool LoadScenario(const std::string& pathOrDefault, ScenarioConfig& out, std::st
     for (auto& d : out.docs)
         if (!absolute(d.file)) d.file = dir + d.file;
     if (!out.filmImage.empty() && !absolute(out.filmImage)) out.filmImage = dir + out.filmImage;
+    if (!out.stateFile.empty() && !absolute(out.stateFile)) out.stateFile = dir + out.stateFile;
     return true;
 }
 

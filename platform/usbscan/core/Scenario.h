@@ -41,6 +41,7 @@ struct ScenarioConfig {
     uint16_t foreignVid = kForeignUsbVendorId, foreignPid = kForeignUsbProductId;
     std::string record = "blank";  // blank | valid | badsum | badtag
     std::string trace;
+    std::string stateFile;  // the device outlives the process in this file (empty: it does not)
     // [lamp]
     double brightness = 200;  // luminance figure of a warm lamp (weak < 80, dead < 40)
     double b0 = 0.55, tauOn = 3.0, tauOff = 300.0, lampNoise = 0;

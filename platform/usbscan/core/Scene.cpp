@@ -13,7 +13,7 @@ bool Scene::Build(const ScenarioConfig& cfg, std::string& error) {
     for (int i = 0; i < 256; ++i) lin_[i] = float(std::pow(i / 255.0, 2.2));
     glassX_ = kGlassX + cfg.dxPx;
     glassY_ = kGlassY + cfg.dySteps;
-    glassLen_ = kTravel - glassY_;
+    glassLen_ = kGlassLength;
     markX_ = kMarkX + cfg.dxPx;
     markY_ = kMarkY + cfg.dySteps;
     stripEnd_ = kStripEnd + cfg.dySteps;

@@ -15,7 +15,8 @@ namespace usbsim {
 namespace geometry {
 constexpr double kGlassX = 354;        // optical px of the glass's left edge
 constexpr double kGlassY = 591;        // step of the glass's top edge
-constexpr double kGlassWidth = 10296;  // px
+constexpr double kGlassWidth = 10296;  // px (218 mm)
+constexpr double kGlassLength = 14079; // steps (298 mm)
 constexpr double kTravel = 15267;      // steps from home to the far end
 constexpr double kStripEnd = 497;      // the strip ends 2 mm before the glass
 constexpr double kMarkX = 278;         // the mark covers optical px < this

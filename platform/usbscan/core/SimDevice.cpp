@@ -32,6 +32,12 @@ bool SimDevice::LoadConfig(const ScenarioConfig& cfg, std::string& error) {
     usb_.SetFaults(cfg_.faults);
     if (!cfg_.trace.empty() && cfg_.trace != trace_.Path()) trace_.Open(cfg_.trace);
     Reset(true);
+    if (!cfg_.stateFile.empty()) {
+        std::string why;
+        bool loaded = chip_.LoadState(cfg_.stateFile, why);
+        if (!why.empty()) trace_.Warn(clock_.NowMs(), 0, why);
+        trace_.Line(clock_.NowMs(), 0, std::string("\"op\":\"state\",\"loaded\":") + (loaded ? "true" : "false"));
+    }
     return true;
 }
 
@@ -101,6 +107,8 @@ bool SimDevice::Close(uint64_t handle) {
     if (it == handles_.end()) return false;
     if (!it->second.foreign) usb_.OnClose(handle);
     handles_.erase(it);
+    if (!cfg_.stateFile.empty() && !chip_.SaveState(cfg_.stateFile))
+        trace_.Warn(clock_.NowMs(), 0, "cannot write the state file " + cfg_.stateFile);
     trace_.Line(clock_.NowMs(), 0, "\"op\":\"close\",\"handle\":" + std::to_string(handle));
     return true;
 }

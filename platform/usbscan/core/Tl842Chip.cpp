@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "Gamma.h"
 #include "RecordPresets.h"
@@ -320,6 +322,7 @@ void Tl842Chip::StartScan(uint32_t tid) {
     double b = lamps_[sel].Brightness(now);
     double expo = std::pow(std::max(p.exposureMs, 0.001) / sensor::kBaseExposureMs, cfg_.exposureScaling);
     in.light = b * expo;
+    in.flicker = cfg_.lampNoise;
     in.transparency = sel == 1;
     in.pattern = cfg_.pattern;
     in.shadingImage = Region(0, 0);
@@ -395,6 +398,92 @@ size_t Tl842Chip::ReadStream(uint8_t* dst, size_t n) {
     size_t got = engine_.Read(dst, n);
     if (!engine_.Active()) EndStream();
     return got;
+}
+
+namespace {
+constexpr char kStateMagic[8] = {'Z', '5', '8', 'S', 'I', 'M', '1', 0};
+constexpr uint32_t kMaxRegions = 4096, kMaxRegion = 16u << 20;
+
+void Put(std::string& o, const void* p, size_t n) { o.append(static_cast<const char*>(p), n); }
+
+struct Reader {
+    const std::vector<char>& d;
+    size_t pos = 0;
+    bool Get(void* p, size_t n) {
+        if (n > d.size() - pos) return false;
+        std::memcpy(p, d.data() + pos, n);
+        pos += n;
+        return true;
+    }
+};
+}  // namespace
+
+bool Tl842Chip::SaveState(const std::string& path) {
+    std::string o;
+    Put(o, kStateMagic, 8);
+    uint8_t pw = powered_;
+    double y = motor_.Position(clock_.NowMs());
+    Put(o, &pw, 1);
+    Put(o, &y, sizeof y);
+    Put(o, reg_, sizeof reg_);
+    Put(o, afe_, sizeof afe_);
+    uint32_t count = uint32_t(mem_[0].size() + mem_[1].size());
+    Put(o, &count, 4);
+    for (uint8_t space = 0; space < 2; ++space)
+        for (const auto& r : mem_[space]) {
+            uint32_t len = uint32_t(r.second.size());
+            Put(o, &space, 1);
+            Put(o, &r.first, 4);
+            Put(o, &len, 4);
+            Put(o, r.second.data(), len);
+        }
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) return false;
+        f.write(o.data(), std::streamsize(o.size()));
+        if (!f) return false;
+    }
+    std::remove(path.c_str());
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+bool Tl842Chip::LoadState(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;  // no state yet: a fresh power-up
+    std::vector<char> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Reader r{d};
+    char magic[8];
+    uint8_t pw = 0;
+    double y = 0;
+    uint8_t regs[256];
+    uint16_t afe[64];
+    uint32_t count = 0;
+    std::map<uint32_t, std::vector<uint8_t>> mem[2];
+    bool ok = r.Get(magic, 8) && std::memcmp(magic, kStateMagic, 8) == 0 && r.Get(&pw, 1) && r.Get(&y, sizeof y) &&
+              r.Get(regs, sizeof regs) && r.Get(afe, sizeof afe) && r.Get(&count, 4) && count <= kMaxRegions &&
+              y >= 0 && y <= Motor::kEndStop;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        uint8_t space = 0;
+        uint32_t address = 0, len = 0;
+        ok = r.Get(&space, 1) && r.Get(&address, 4) && r.Get(&len, 4) && space < 2 && len <= kMaxRegion;
+        if (!ok) break;
+        std::vector<uint8_t> bytes(len);
+        ok = r.Get(bytes.data(), len);
+        mem[space][address] = std::move(bytes);
+    }
+    if (!ok || r.pos != d.size()) {
+        error = "state file " + path + " is broken; starting from power-up";
+        return false;
+    }
+    powered_ = pw != 0;
+    motor_.Reset(y);
+    std::memcpy(reg_, regs, sizeof reg_);
+    std::memcpy(afe_, afe, sizeof afe_);
+    mem_[0] = std::move(mem[0]);
+    mem_[1] = std::move(mem[1]);
+    UpdateLamps();
+    return true;
 }
 
 uint8_t Tl842Chip::ReadRegister(uint8_t reg) {

@@ -66,6 +66,11 @@ public:
     uint32_t TriggerTid() const { return triggerTid_; }
     const ScenarioConfig& Config() const { return cfg_; }
 
+    // The state that outlives a process when the scenario names a state file: memory and tables,
+    // registers, front end, power and carriage. A missing or broken file loads nothing.
+    bool SaveState(const std::string& path);
+    bool LoadState(const std::string& path, std::string& error);
+
     // Decodes the scan programme of the registers (public for tests).
     ScanParams DecodeScan(std::string* warning = nullptr);
 

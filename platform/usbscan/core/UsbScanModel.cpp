@@ -187,6 +187,9 @@ IoResult UsbScanModel::VendorWrite(uint32_t tid, const VendorRequest& rq) {
         case kSelRegister:
             if (rq.length == 1) {
                 Sequence(tid, "register select");
+                if (readerTid_ && tid != readerTid_ && chip_.StreamActive())
+                    Warn(tid, "register request while the reader thread " + std::to_string(readerTid_) +
+                                  " reads the scan");
                 if (remaining_) Warn(tid, "register select while " + std::to_string(remaining_) + " announced bytes remain");
                 selected_ = rq.data[0];
                 everSelected_ = true;
