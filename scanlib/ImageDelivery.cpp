@@ -150,8 +150,9 @@ uint8_t ScanController::GetImage(uint16_t requested, uint8_t* buffer) {
     const bool neighbour = NeighbourhoodMode();
     const bool first = getImageCalls == 0;
     const bool lineArt = setup.lineArtFlag != 0;
-    // The work buffer holds the lines of the call and the two neighbour lines.
-    if (neighbour && double(lines + 2) * setup.bytesPerLine > double(kImageBufferBytes)) return Fail(PEL_ERR_PARAMETER);
+    // The work buffer holds the lines of the call and the two neighbour lines (a guard: it is sized
+    // for the longest raw line).
+    if (neighbour && double(lines + 2) * setup.bytesPerLine > double(kWorkBufferBytes)) return Fail(PEL_ERR_PARAMETER);
     const uint32_t readCount = lines + (neighbour && first ? 2 : 0);
     // 16-bit lines are processed as 16-bit words: a caller buffer at an odd address is served
     // through the work buffer.

@@ -289,8 +289,9 @@ uint8_t ScanController::FindReferenceMark(bool returnFirst) {
             stripOffset = int16_t(offset);
             stripLength = length;
             markFound = 1;
-            // The record copy follows at once, so that a reload before the record is stored
-            // (the start's cached-calibration step) finds these edges and not stale ones.
+            // The record copy follows at once: the record may still say found from an earlier
+            // search (the controller's flag is cleared on its own, e.g. by a missing transparency
+            // kit), and the start's cached-calibration step would then load its older edges.
             SystemRecord& rec = Record();
             rec.glassEdgePixel = glassEdgePixel;
             rec.glassEdgeLine = glassEdgeLine;

@@ -4,8 +4,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
-
 #include "ModelTables.h"
 #include "MotorMath.h"
 #include "PelcoreApi.h"
@@ -32,24 +30,6 @@ const AccessoryDefaults& AccessoryRow(uint8_t index) {
 
 int32_t MmSteps(const ScanController& c, float mm) {
     return motor::MmToSteps(c.settings.Motor_FStep_Resolution, mm);
-}
-
-// Colour lines between three planes and interleaved pixels, in place.
-void ConvertLines(uint8_t* buffer, uint32_t pixels, uint32_t lines, uint8_t sampleBits, bool toPlanar) {
-    const uint32_t sampleBytes = sampleBits > 8 ? 2 : 1;
-    const size_t lineBytes = size_t(pixels) * 3 * sampleBytes;
-    std::vector<uint8_t> copy(lineBytes);
-    for (uint32_t l = 0; l < lines; ++l) {
-        uint8_t* line = buffer + l * lineBytes;
-        memcpy(copy.data(), line, lineBytes);
-        for (uint32_t p = 0; p < pixels; ++p) {
-            for (uint32_t ch = 0; ch < 3; ++ch) {
-                const size_t planar = (size_t(ch) * pixels + p) * sampleBytes;
-                const size_t pixel = (size_t(p) * 3 + ch) * sampleBytes;
-                memcpy(line + (toPlanar ? planar : pixel), copy.data() + (toPlanar ? pixel : planar), sampleBytes);
-            }
-        }
-    }
 }
 
 // Releases what an earlier open left held: a running scan first, then the module and the handle.
@@ -282,12 +262,14 @@ uint8_t ScanController::LoadScannerRecord() {
 
 void ScanController::LoadCachedCalibration() {
     const SystemRecord& rec = Record();
+    // The record's own flags say whether its edges are worth loading: a record without found edges
+    // holds 0xFFFF there, which must not replace edges this start has just found.
     if (settings.Scan_Bound_Default && !settings.Bound_Check_Always) {
-        if (markFound) {
+        if (rec.markFound) {
             glassEdgePixel = rec.glassEdgePixel;
             glassEdgeLine = rec.glassEdgeLine;
         }
-        if (boxFound) {
+        if (rec.boxFound) {
             filmEdgePixel = rec.filmEdgePixel;
             filmEdgeLine = rec.filmEdgeLine;
         }
@@ -352,8 +334,12 @@ uint8_t ScanController::SubmitScanBlock(uint8_t sampleBits, uint8_t layout) {
 uint8_t ScanController::ReadLines(uint8_t endAfterRead, uint16_t pixels, uint16_t lines, uint8_t* buffer) {
     if (module->ReadScanData(lines, buffer, 0) != 0) return 1;
     if (endAfterRead && !module->EndScan()) return 1;
-    if (scanBlock.colorMode == 0 && wantedLayout != scanBlock.planarLayout)
-        ConvertLines(buffer, pixels, lines, blockSampleBits, wantedLayout == 1);
+    if (scanBlock.colorMode == 0 && wantedLayout != scanBlock.planarLayout) {
+        // In place through the converter's staging area (one line at a time).
+        if (pixels > LineConverter::kPlanePixels) return 1;
+        if (wantedLayout == 1) lineConverter.PixelToPlanar(blockSampleBits, pixels, lines, buffer);
+        else lineConverter.PlanarToPixel(blockSampleBits, pixels, lines, buffer);
+    }
     return 0;
 }
 

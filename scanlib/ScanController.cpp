@@ -20,7 +20,7 @@ ScanController::ScanController() {
     recordChecksum = reinterpret_cast<uint32_t*>(systemRecord);
     recordBody = systemRecord + kSystemRecordBodyOffset;
 
-    imageBuffer = Zeroed<uint8_t>(kImageBufferBytes);
+    imageBuffer = Zeroed<uint8_t>(kWorkBufferBytes);
     imageReadPos = imageWritePos = imageBuffer;
     extraBuffer = Zeroed<uint8_t>(kExtraBufferBytes);
     averagedLine = Zeroed<uint16_t>(3 * kLinePixels);
@@ -92,11 +92,7 @@ uint8_t ScanController::Succeed() {
 
 uint8_t ScanController::RequireOpen() { return opened ? uint8_t(PEL_OK) : Fail(PEL_ERR_STATE); }
 
-void ScanController::BusyWait(DWORD ms) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-    }
-}
+void ScanController::BusyWait(DWORD ms) { CalWait(ms); }
 
 bool PelcoreAttach() {
     if (g_controller) return true;

@@ -17,6 +17,9 @@ constexpr uint8_t kModelNone = 12;
 constexpr size_t kModelNameBytes = 16;
 constexpr uint32_t kLinePixels = 43008;          // longest line of any line operation
 constexpr size_t kImageBufferBytes = 20971520;   // most that one Pel_GetImage call delivers
+// The work buffer: the lines of one call and the two neighbour lines of the line filters.
+constexpr size_t kMostRawLineBytes = size_t(kMaxPixelsPerLine) * 3 * 2;
+constexpr size_t kWorkBufferBytes = kImageBufferBytes + 2 * kMostRawLineBytes;
 constexpr size_t kExtraBufferBytes = 4194304;
 constexpr size_t kReportTextBytes = 2048;
 constexpr int kProfileCacheSlots = 14;
@@ -175,7 +178,7 @@ public:
 
     // ---- Buffers (zero-filled at construction) ----------------------------------------------
     char reportText[kReportTextBytes] = "";
-    uint8_t* imageBuffer = nullptr;      // kImageBufferBytes
+    uint8_t* imageBuffer = nullptr;      // kWorkBufferBytes
     uint8_t* imageReadPos = nullptr;
     uint8_t* imageWritePos = nullptr;
     uint8_t* extraBuffer = nullptr;      // kExtraBufferBytes
@@ -285,7 +288,7 @@ public:
     void WriteScanCounter();
     // Reads or read-modify-writes NVRAM bytes; returns the bytes moved (0 past byte 128).
     uint8_t NvramBytes(uint8_t address, uint8_t count, uint8_t* bytes, bool write);
-    void BusyWait(DWORD ms);                        // polls the tick count
+    void BusyWait(DWORD ms);                        // polls the driver table's tick count
 
     // ---- Open and close ---------------------------------------------------------------------------
     uint8_t RunOpenSequence();

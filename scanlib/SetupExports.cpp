@@ -11,14 +11,14 @@ void* g_contextTable[4] = {nullptr, nullptr, nullptr, nullptr};
 const char kEmpty[16] = "";
 
 void StartIntervalIfIdle(ScanController& c) {
-    if (!c.intervalStart) c.intervalStart = GetTickCount() | 1u;
+    if (!c.intervalStart) c.intervalStart = c.CalTick() | 1u;
 }
 }  // namespace
 
 uint8_t PELAPI Pel_SetupScan(uint8_t size, ScanSetup* record) {
     ScanController* c = g_controller;
     if (!c) return PEL_ERR_INTERNAL;
-    c->lastSetupTime = GetTickCount();
+    c->lastSetupTime = c->CalTick();
     StartIntervalIfIdle(*c);
     // A new setup replaces any earlier one, also when it is rejected: a start never runs on a mix.
     c->setUp = 0;

@@ -52,8 +52,11 @@ int32_t ScanController::SourceStartPixel() {
 }
 
 uint8_t ScanController::StartScan() {
-    // 1. Every start needs its own setup.
-    if (!setUp) return Fail(PEL_ERR_STATE);
+    // 1. Every start needs its own setup (on a device still open).
+    if (!setUp || !opened) {
+        setUp = 0;
+        return Fail(PEL_ERR_STATE);
+    }
     setUp = 0;
     const ModelDefaults& model = ModelRowOf(modelIndex);
     const caltab::CalibrationRow& cal = caltab::CalibrationRowOf(modelIndex);
@@ -224,7 +227,7 @@ uint8_t ScanController::EndScan() {
         if (!module->SetLampPwm(idle)) return 1;
         if (idle) CalWait(kPwmSettleMs);
     }
-    const DWORD now = GetTickCount();
+    const DWORD now = CalTick();
     scanTime = now - lastSetupTime - lampCheckTime - calibrationTime;
 
     // Positions less the lines not scanned.
@@ -266,7 +269,7 @@ uint8_t ScanController::EndScan() {
 
     endOfScanTime = CalTick();
     lastScanEndTime = endOfScanTime ? endOfScanTime : 1;
-    totalTime = GetTickCount() - intervalStart;
+    totalTime = CalTick() - intervalStart;
     if (settings.Show_Progress_Time) ShowTimingReport();
     intervalStart = 0;
     return 0;

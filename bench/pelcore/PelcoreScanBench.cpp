@@ -32,7 +32,6 @@ double Now() {
 // Time inside the simulator: all threads, and the calling (consumer) thread alone, in microseconds.
 std::atomic<long long> g_simUs{0};
 std::atomic<long long> g_consumerSimUs{0};
-std::atomic<long long> g_consumerCalls{0};
 DWORD g_consumer = 0;
 const UsbDriverTable* g_sim = nullptr;
 
@@ -41,10 +40,7 @@ struct Timed {
     ~Timed() {
         const long long us = (long long)((Now() - t0) * 1e6);
         g_simUs += us;
-        if (GetCurrentThreadId() == g_consumer) {
-            g_consumerSimUs += us;
-            ++g_consumerCalls;
-        }
+        if (GetCurrentThreadId() == g_consumer) g_consumerSimUs += us;
     }
 };
 
@@ -99,6 +95,8 @@ double ProcessingSeconds(ScanController* c, uint32_t lines) {
     const uint32_t pixels = c->setup.pixelsPerLine;
     const size_t rawLine = size_t(c->setup.bytesPerLine);
     const bool neighbour = c->NeighbourhoodMode();
+    if (!neighbour && !c->setup.lineArtFlag && !c->settings.Shading_Treat_Soft && !c->settings.Gamma_Correct_Soft)
+        return 0;  // nothing to do for these lines
     std::vector<uint8_t> work((lines + 2) * rawLine), out(rawLine);
     for (size_t i = 0; i < work.size(); ++i) work[i] = uint8_t(i * 2654435761u >> 13);
     const double t0 = Now();
@@ -146,7 +144,6 @@ void Run(const Case& k, uint16_t dpi) {
     std::vector<uint8_t> line(outLine);
     g_simUs = 0;
     g_consumerSimUs = 0;
-    g_consumerCalls = 0;
     const double t0 = Now();
     uint32_t lines = 0;
     uint8_t code = 0;
@@ -161,10 +158,12 @@ void Run(const Case& k, uint16_t dpi) {
     // The same settings and geometry once more for the line processing alone (the scan has ended).
     c->scanning = 0;
     const double processing = ProcessingSeconds(c, lines);
-    std::printf("%-24s %5u %6u x %5u %7.1f MB %6.2f s %7.1f MB/s   caller %5.1f %%  reader %5.1f %%   %8.1f MB/s  %8.1f MB/s%s\n",
+    char processed[32] = "    (none)";
+    if (processing > 0) std::snprintf(processed, sizeof processed, "%8.1f MB/s", raw / processing);
+    std::printf("%-24s %5u %6u x %5u %7.1f MB %6.2f s %7.1f MB/s   caller %5.1f %%  reader %5.1f %%   %8.1f MB/s  %s%s\n",
                 k.name, dpi, unsigned(c->setup.pixelsPerLine), lines, raw, wall, raw / wall, 100.0 * callerSim / wall,
-                100.0 * (sim - callerSim) / wall, outside > 0 ? raw / outside : 0.0,
-                processing > 0 ? raw / processing : 0.0, lines == s.lines ? "" : "  (incomplete)");
+                100.0 * (sim - callerSim) / wall, outside > 0 ? raw / outside : 0.0, processed,
+                lines == s.lines ? "" : "  (incomplete)");
     std::fflush(stdout);
     c->settings.Shading_Treat_Soft = 0;
     c->settings.Image_Fuzzy_Smooth = 0;

@@ -6,11 +6,12 @@
 #include "CoreGlobals.h"
 #include "DsAssistor.h"
 #include "TripletHandlers.h"
+#include "XferState.h"
 
 namespace {
 
 // While a scan is prepared or read, nothing may change the state under the running call.
-bool ScanRunning() { return g_ScanBusy != 0; }
+bool ScanRunning() { return g_ScanBusy != 0 && !g_ScanBetweenCalls; }
 
 bool InStates(TW_UINT16 state, std::initializer_list<TW_UINT16> states) {
     for (TW_UINT16 s : states)

@@ -8,6 +8,7 @@
 
 class CFakeScanner;
 class CFakeUI;
+class CScanParam;
 
 constexpr TW_UINT16 kState3 = 300;
 constexpr TW_UINT16 kState4 = 400;
@@ -71,6 +72,22 @@ public:
     int EndPreview() override;
     int Scan(CScanSettings* adjust, CScanSettings* curve) override;
     int ScanDone() override;
+
+    // Scan requests and transfers (ScanRequests.cpp, NativeTransfer.cpp, ImageFinisher.cpp).
+    int BuildScanParam(CScanParam* p, int f);
+    int PrepareScanner(int* bytesPerLine, int* pixelsPerLine, int* lines);
+    int GetBytesPerLine();
+    int GetFramePixelType(int f);
+    float GetFrameXResolution(int f);
+    float GetFrameYResolution(int f);
+    int GetFrameBits(int type, int f);
+    void GetFrameRect(int f, float rect[4]);
+    int ReadWholeImage(CScanParam* p);
+    HGLOBAL BuildDib();
+    int WriteTransferFile(const char* name);
+    void ApplyAdjustTables(CScanSettings* a);
+    void ApplyCurveTables(CScanSettings* b, CScanSettings* a);
+    void ApplyUISettings(CScanSettings* a);
 
 private:
     void Notify(TW_UINT16 msg);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ColorManagement.h"
 #include "CoreGlobals.h"
 #include "ModulePath.h"
 #include "ScanProgress.h"
@@ -20,6 +21,7 @@ CString CScannerDevice::AdapterPath() { return CString(DsModuleFolder().c_str())
 
 CScannerDevice::CScannerDevice() {
     AllocateBuffers();
+    ResetColorMatchConfig();
     try {
         BindAdapter();
         if (m_FindScannerEx(kDeviceName) != 1) {
@@ -167,8 +169,15 @@ int CScannerDevice::TakeMutexAndInitialize() {
     return 0;
 }
 
-int CScannerDevice::SetParams(CScanParam*) { return 0; }
-int CScannerDevice::GetParams(CScanParam*) { return 0; }
+int CScannerDevice::SetParams(CScanParam* param) {
+    if (param) m_param.block = param->block;
+    return 0;
+}
+
+int CScannerDevice::GetParams(CScanParam* param) {
+    if (param) param->block = m_param.block;
+    return 0;
+}
 int CScannerDevice::Initialize(int) { return 0; }
 
 void CScannerDevice::ShowStatusMessage(BYTE status) { ShowScannerStatus(status); }

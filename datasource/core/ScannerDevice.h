@@ -4,6 +4,7 @@
 #include <afxwin.h>
 
 #include "LldInterface.h"
+#include "ScanParam.h"
 
 class CScanParam;
 class CScanProgress;
@@ -44,8 +45,16 @@ public:
     virtual int Initialize(int unused);
 
     int WarmUp(int* firstFrame);
+    // size is the capacity of buffer: no more whole output lines than fit are written.
     int ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* lastLine, int unused);
     int SetImageWidth(int) { return 1; }
+
+    // Dispatches every waiting message of the thread; 1 when the user cancelled the scan.
+    int PumpMessages();
+    // Percentage of the read so far onto the progress bar.
+    void UpdateProgress(CScanProgress* progress);
+    CScanProgress* GetProgress() const { return m_progress; }
+    const CScanParam& Param() const { return m_param; }
 
     // Shows the text for a nonzero status of StartScan or ReadScan.
     void ShowStatusMessage(BYTE status);
@@ -76,6 +85,7 @@ protected:
     lld::GetCalibrationStatusFn m_GetCalibrationStatus = nullptr;
 
     HMODULE m_adapter = nullptr;
+    CScanParam m_param;
     int m_linesDone = 0;
     int m_totalLines = 0;
     CScanProgress* m_progress = nullptr;
@@ -89,4 +99,12 @@ private:
     void UnloadAdapter();
     // Waits for the user-interface mutex and initialises the scanner; 0 when ready.
     int TakeMutexAndInitialize();
+
+    // Steps of PrepareScan.
+    void FillColorMatchConfig(int frame);
+    void BuildNoWindowTables();
+    void LoadToneTables(int frame);
+    int Calibrate();   // 0 to go on, 1 when the preparation ends
+    int Start(int warmUpFace);
+    void CloseProgress();
 };

@@ -9,8 +9,11 @@
 #define IDS_CREATE_UI_FAIL 16
 #define IDS_DS_IN_USE 17
 #define IDS_PARAMETER_ERROR 18
+#define IDS_CANCEL 41
 #define IDS_WARM_UP 80
+#define IDS_SCAN_JOB 81
 #define IDS_SCAN_TO 82
+#define IDS_SCAN_JOB_ONE 90
 
 // Dialogs.
 #define IDD_SCAN_PROGRESS 10004

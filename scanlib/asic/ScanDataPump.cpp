@@ -49,8 +49,12 @@ DWORD WINAPI ReaderEntry(LPVOID pump) {
 }  // namespace
 
 bool ScanDataPump::CreateReader() {
+    readerLeft_ = false;
     thread_ = CreateThread(nullptr, 8192, ReaderEntry, this, 0, &threadId_);
-    if (!thread_) return false;
+    if (!thread_) {
+        readerLeft_ = true;
+        return false;
+    }
     SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
     return true;
 }
@@ -63,9 +67,15 @@ void ScanDataPump::JoinReader() {
     thread_ = nullptr;
 }
 
+void ScanDataPump::ReleaseReader() {
+    CloseHandle(thread_);
+    thread_ = nullptr;
+}
+
 bool ScanDataPump::ReaderRunning() const { return thread_ != nullptr; }
 #else
 bool ScanDataPump::CreateReader() {
+    readerLeft_ = false;
     {
         std::lock_guard<std::mutex> lk(doneMutex_);
         done_ = false;
@@ -78,6 +88,7 @@ bool ScanDataPump::CreateReader() {
             doneCv_.notify_all();
         });
     } catch (...) {
+        readerLeft_ = true;
         std::lock_guard<std::mutex> lk(doneMutex_);
         done_ = true;
         return false;
@@ -91,6 +102,8 @@ bool ScanDataPump::WaitReader(uint32_t ms) {
 }
 
 void ScanDataPump::JoinReader() { thread_.join(); }
+
+void ScanDataPump::ReleaseReader() { thread_.detach(); }
 
 bool ScanDataPump::ReaderRunning() const { return thread_.joinable(); }
 #endif
@@ -145,6 +158,7 @@ bool ScanDataPump::AllocateRingBytes(uint32_t bytes, uint32_t pieceBytes) {
 
 void ScanDataPump::FreeRing() {
     StopReader(0);
+    if (abandoned_) return;
     if (ringHandle_) {
         GlobalUnlock(ringHandle_);
         GlobalFree(ringHandle_);
@@ -183,6 +197,7 @@ void ScanDataPump::SetRealignment(uint32_t colourDistance, uint32_t bgrSequence,
 }
 
 void ScanDataPump::FreeLineBuffers() {
+    if (abandoned_) return;
     free(lineBlock_);
     free(lines_);
     lineBlock_ = nullptr;
@@ -271,12 +286,29 @@ void ScanDataPump::RunReader() {
     }
     uint32_t unused = 0;
     link_->ReadRegister24(0x4B, &unused);
+    readerLeft_ = true;
+}
+
+std::atomic<bool> ScanDataPump::unloading_{false};
+
+void ScanDataPump::SetUnloading(bool unloading) { unloading_ = unloading; }
+
+bool ScanDataPump::StopReaderUnloading() {
+    link_->AbortBulk();
+    constexpr int kRounds = 200;  // of 5 ms: about a second at most
+    for (int i = 0; i < kRounds && !readerLeft_; ++i) link_->Sleep(5);
+    const bool left = readerLeft_;
+    ReleaseReader();
+    if (left) link_->ResumeBulk();
+    else abandoned_ = true;
+    return left;
 }
 
 bool ScanDataPump::StopReader(uint32_t waitMs) {
     run_ = false;
     event_.Set();
     if (!ReaderRunning()) return true;
+    if (unloading_) return StopReaderUnloading();
     const bool inTime = WaitReader(waitMs);
     if (!inTime) link_->AbortBulk();  // a read still pending in the driver ends now
     JoinReader();

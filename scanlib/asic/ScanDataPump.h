@@ -88,6 +88,11 @@ public:
     // Returns false when the reader had not ended within waitMs.
     bool StopReader(uint32_t waitMs);
     bool ReaderRunning() const;
+    // While the library is being unloaded (its entry point holds the loader lock, which a thread
+    // needs to end), StopReader never joins: it stops the reader, withdraws a pending read, waits
+    // a bounded number of rounds for the reader to leave its loop and lets the thread go. Memory
+    // a reader that did not answer may still write is then kept, not freed.
+    static void SetUnloading(bool unloading);
 
     // Not threaded: the whole request straight into the ring (refused when larger than the ring).
     bool FillDirect(uint32_t bytes);
@@ -114,6 +119,8 @@ private:
     // Waits up to ms for the reader to end; true when it has.
     bool WaitReader(uint32_t ms);
     void JoinReader();
+    void ReleaseReader();  // lets the thread go without waiting for it
+    bool StopReaderUnloading();
     bool TakeInto(BYTE* destination, uint32_t length, uint32_t waitRounds);
     bool AdvanceLineBuffers();
     const BYTE* LineAt(uint32_t k) const { return lines_[(linePos_ + k) % lineCount_]; }
@@ -133,6 +140,9 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> active_{false};
     std::atomic<uint32_t> readTimeMs_{0};
+    std::atomic<bool> readerLeft_{true};  // the reader has left its loop
+    bool abandoned_ = false;              // a reader that did not answer may still use the buffers
+    static std::atomic<bool> unloading_;
     PumpEvent event_;
 #ifdef _WIN32
     HANDLE thread_ = nullptr;

@@ -21,16 +21,18 @@ const AfeTypeRow& AfeType(int index) {
 }
 
 float GainValueFromCode(int afeType, uint16_t code) {
+  if (afeType != kEs8160p && afeType != kRv8199) return 1.0f;
+  const uint16_t top = static_cast<uint16_t>(MaxCode(AfeType(afeType).gainBits));
+  if (code > top) code = top;  // a code past the register's width (the divisor never reaches 0)
   if (afeType == kEs8160p) return code * 0.25f + 0.5f;
-  if (afeType == kRv8199) return 208.0f / (283.0f - code);
-  return 1.0f;
+  return 208.0f / (283.0f - code);
 }
 
 uint16_t GainCodeFromValue(int afeType, float gain) {
   const float g = gain + 0.002f;
   float code = 0.0f;
   if (afeType == kEs8160p) code = (g - 0.5f) * 4.0f;
-  else if (afeType == kRv8199) code = 283.0f - 208.0f / g;
+  else if (afeType == kRv8199) code = g > 0.0f ? 283.0f - 208.0f / g : 0.0f;  // no gain at or below 0
   const float top = static_cast<float>(MaxCode(AfeType(afeType).gainBits));
   if (!(code >= 0.0f)) code = 0.0f;  // also NaN
   if (code > top) code = top;

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "AfeCalibration.h"
 #include "ModelIdentity.h"
 
 const char kModelNames[kModelTableEntries][16] = {
@@ -87,36 +88,9 @@ const ModelDefaults& ModelRowOf(uint8_t modelIndex) {
     return modelIndex < kModelTableEntries ? kModelDefaults[modelIndex] : kModelDefaults[kModelTableEntries - 1];
 }
 
-namespace {
-uint32_t ClampCode(float code, unsigned bits) {
-    float top = float((1u << bits) - 1);
-    if (!(code > 0.0f)) return 0;
-    if (code > top) code = top;
-    return uint32_t(code);
-}
-}  // namespace
+float AfeGainValue(uint8_t afeIndex, uint16_t code) { return afe::GainValueFromCode(afeIndex, code); }
 
-float AfeGainValue(uint8_t afeIndex, uint16_t code) {
-    if (afeIndex == 3) {  // ES8160P
-        uint32_t c = code > 15 ? 15 : code;
-        return float(c) * 0.25f + 0.5f;
-    }
-    if (afeIndex == 6) {  // RV8199
-        uint32_t c = code > 255 ? 255 : code;
-        return 208.0f / float(283 - int(c));
-    }
-    return 1.0f;
-}
-
-uint32_t AfeGainCode(uint8_t afeIndex, float gain) {
-    float g = gain + 0.002f;
-    if (afeIndex == 3) return ClampCode((g - 0.5f) * 4.0f, 4);
-    if (afeIndex == 6) {
-        if (!(g > 0.0f)) return 0;
-        return ClampCode(283.0f - 208.0f / g, 8);
-    }
-    return 0;
-}
+uint32_t AfeGainCode(uint8_t afeIndex, float gain) { return afe::GainCodeFromValue(afeIndex, gain); }
 
 uint16_t ButtonStateFromCode(uint8_t modelIndex, uint16_t code) {
     if (code == 0) return 0;

@@ -34,9 +34,25 @@ void RemoveTree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
+// Other runs in the same Wine server (another build's tests) may hold the source's mutex for a
+// while; a test starts once it is free.
+void WaitUntilMutexFree() {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 60000) {
+        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "Corvex KOVALTE Z58 Twain User Interface Mutex Object");
+        if (!m) return;
+        DWORD w = WaitForSingleObject(m, 0);
+        if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(m);
+        CloseHandle(m);
+        if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) return;
+        Sleep(50);
+    }
+}
+
 }  // namespace
 
 DsFolder::DsFolder(const char* language) {
+    WaitUntilMutexFree();
     static int counter = 0;
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);

@@ -1,5 +1,6 @@
 // A second process for the tests of the user-interface mutex.
 //   ds_core_probe mutex        exit 0 when the mutex could be taken (or does not exist), 1 when held
+//   ds_core_probe abandon      takes the mutex and ends without giving it back (exit 0 when taken)
 //   ds_core_probe enable <ds>  loads the source, opens and enables it without window; exit code
 //                              100 * return code + condition code, plus 10000 when the box that
 //                              says another application uses the source did not appear
@@ -24,6 +25,12 @@ int ProbeMutex() {
     }
     CloseHandle(m);
     return result;
+}
+
+int ProbeAbandon() {
+    HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "Corvex KOVALTE Z58 Twain User Interface Mutex Object");
+    if (!m || WaitForSingleObject(m, 1000) != WAIT_OBJECT_0) return 1;
+    ExitProcess(0);  // still owning it
 }
 
 int ProbeEnable(const char* path) {
@@ -55,6 +62,7 @@ int ProbeEnable(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "mutex") == 0) return ProbeMutex();
+    if (argc >= 2 && std::strcmp(argv[1], "abandon") == 0) return ProbeAbandon();
     if (argc >= 3 && std::strcmp(argv[1], "enable") == 0) return ProbeEnable(argv[2]);
     return 9998;
 }

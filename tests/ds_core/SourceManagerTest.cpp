@@ -164,6 +164,32 @@ TEST_F(ThroughSourceManager, SecondProcessMeetsTheMutexUntilClose) {
     EXPECT_EQ(Probe("mutex"), 0u) << "given up at close";
 }
 
+TEST(Mutex, AbandonedByACrashedHostFailsOneEnableAndIsGivenBack) {
+    z58test::MessageBoxWatcher watcher;
+    DsFolder folder;
+    // Our handle keeps the mutex alive while the probe takes it and ends without releasing it.
+    HANDLE keep = CreateMutexA(nullptr, FALSE, kMutexName);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_EQ(Probe("abandon"), 0u);
+    {
+        DirectDs ds(folder);
+        ASSERT_EQ(ds.Open(), TWRC_SUCCESS);
+        EXPECT_EQ(ds.Enable(0), TWRC_FAILURE);
+        EXPECT_EQ(ds.Status(), TWCC_OPERATIONERROR);
+        ASSERT_TRUE(watcher.WaitFor(2));
+        EXPECT_EQ(watcher.Seen()[0].text,
+                  "Can't open data source, Please make sure that no other application is using it.");
+        EXPECT_EQ(watcher.Seen()[0].caption, "KOVALTE Z58") << "under the application's title";
+        EXPECT_EQ(watcher.Seen()[1].text, "Please make sure that the scanner is connected correctly.");
+        EXPECT_EQ(Probe("mutex"), 0u) << "the failed enable gave the mutex back";
+        EXPECT_EQ(ds.Enable(0), TWRC_SUCCESS) << "the next enable takes it";
+        EXPECT_EQ(Probe("mutex"), 1u);
+        EXPECT_EQ(ds.Close(), TWRC_SUCCESS);
+    }
+    EXPECT_EQ(Probe("mutex"), 0u);
+    CloseHandle(keep);
+}
+
 TEST(EntryPoint, OtherApplicationsAndEventsWithoutWindow) {
     z58test::MessageBoxWatcher watcher;
     DsFolder folder;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "DsHost.h"
 #include "MessageBoxWatcher.h"
@@ -85,6 +86,25 @@ const Step kWithWindow[] = {
     {DAT_USERINTERFACE, MSG_DISABLEDS, kNone, OK, 0, "500 disable -> 400"},
     {DAT_IDENTITY, MSG_CLOSEDS, kNone, OK, 0, "close -> 300"},
 };
+
+// Another thread can take the source's mutex (a holder in another process lets go in time; a
+// hold left on this thread never does).
+bool MutexFreeForAnotherThread() {
+    bool taken = false;
+    std::thread other([&] {
+        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "Corvex KOVALTE Z58 Twain User Interface Mutex Object");
+        if (!m) {
+            taken = true;
+            return;
+        }
+        DWORD w = WaitForSingleObject(m, 10000);
+        taken = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+        if (taken) ReleaseMutex(m);
+        CloseHandle(m);
+    });
+    other.join();
+    return taken;
+}
 
 BOOL CALLBACK CountMainDialogs(HWND h, LPARAM n) {
     if (GetDlgItem(h, 10015) && GetDlgItem(h, 10001)) ++*reinterpret_cast<int*>(n);
@@ -192,9 +212,7 @@ TEST_F(Transitions, AdapterFailuresFailTheEnableAndLeaveTheMutexFree) {
         ASSERT_EQ(ds.Open(), TWRC_SUCCESS);
         EXPECT_EQ(ds.Enable(0), TWRC_FAILURE);
         EXPECT_EQ(ds.Status(), TWCC_OPERATIONERROR);
-        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "Corvex KOVALTE Z58 Twain User Interface Mutex Object");
-        EXPECT_EQ(m, nullptr) << "no handle of the mutex is left open";
-        if (m) CloseHandle(m);
+        EXPECT_TRUE(MutexFreeForAnotherThread()) << "this thread holds no part of the mutex";
     }
     {
         DsFolder f;

@@ -7,6 +7,7 @@
 #include "ModelIdentity.h"
 #include "PelcoreApi.h"
 #include "PelcoreFixture.h"
+#include "UsbDriverTable.h"
 
 namespace {
 
@@ -173,6 +174,31 @@ TEST_F(Aux, LightStateSequences) {
     fake.calls.clear();
     EXPECT_EQ(Pel_SetBulbState(2, 7), 0);
     EXPECT_EQ(fake.calls, (Calls{"SetBulbState(2,1)"})) << "its answer is ignored";
+}
+
+// The lamp's settle waits run on the driver table's clock, so a virtual clock carries them.
+DWORD g_ticks = 0;
+DWORD WINAPI CountingTick() { return g_ticks++; }
+VOID WINAPI NoSleep(DWORD ms) { g_ticks += ms; }
+
+TEST_F(Aux, LampSettleWaitsUseTheDriverClock) {
+    static const UsbDriverTable kClock = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, CountingTick, NoSleep};
+    SetUsbDriverTableForTest(&kClock);
+    MakeOpen();
+    const struct {
+        const char* what;
+        uint8_t (*call)();
+        DWORD minTicks;
+    } cases[] = {
+        {"lumen code", [] { return Pel_SetLampLumenCode(9); }, 30},
+        {"lamp on", [] { return Pel_SetLightState(0, 1); }, 60},
+    };
+    for (const auto& tc : cases) {
+        g_ticks = 0;
+        EXPECT_EQ(tc.call(), 0) << tc.what;
+        EXPECT_GE(g_ticks, tc.minTicks) << tc.what;
+    }
 }
 
 TEST_F(Aux, OptionsAndGainScale) {

@@ -151,6 +151,10 @@ TEST(ModelTables, GainScaleAndButtons) {
     EXPECT_EQ(AfeGainCode(3, 2.0f), 6u);
     EXPECT_FLOAT_EQ(AfeGainValue(0, 77), 1.0f);
     EXPECT_EQ(AfeGainCode(0, 3.0f), 0u);
+    // Codes past the register's width read as its top code; no gain at or below 0 gives code 0.
+    EXPECT_FLOAT_EQ(AfeGainValue(rv8199, 283), 208.0f / 28.0f);
+    EXPECT_FLOAT_EQ(AfeGainValue(3, 99), 4.25f);
+    EXPECT_EQ(AfeGainCode(rv8199, -2.0f), 0u);
 
     EXPECT_EQ(ButtonStateFromCode(8, 0x10), 0x0002);
     EXPECT_EQ(ButtonStateFromCode(8, 0x20), 0);

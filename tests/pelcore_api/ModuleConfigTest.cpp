@@ -9,6 +9,7 @@
 
 #include "PelcoreFixture.h"
 #include "RegistryHardwareConfig.h"
+#include "SystemRecordCodec.h"
 #include "Tl842Module.h"
 
 namespace {
@@ -300,3 +301,30 @@ TEST_F(RegistryReader, RejectsMalformedConfigurations) {
 }
 
 }  // namespace
+
+// The start's cached-calibration step loads the record's edges only where the record says they were
+// found: the edges of a search that found them where the record has none are kept.
+TEST(CachedCalibration, RecordEdgesOnlyWhereTheRecordFoundThem) {
+    ASSERT_TRUE(PelcoreAttach());
+    ScanController& c = *g_controller;
+    recordcodec::Rebuild(c.systemRecord, "[01/01/26-00:00:00]", {94, 591, 0.24f, 354}, 0);
+    c.settings.Scan_Bound_Default = 1;
+    c.settings.Bound_Check_Always = 0;
+    const struct {
+        uint8_t recordFound;
+        uint16_t expected;
+    } cases[] = {{0, 1234}, {1, 777}};
+    for (const auto& tc : cases) {
+        SystemRecord& rec = c.Record();
+        rec.markFound = rec.boxFound = tc.recordFound;
+        if (tc.recordFound) rec.glassEdgePixel = rec.glassEdgeLine = rec.filmEdgePixel = rec.filmEdgeLine = 777;
+        c.markFound = c.boxFound = 1;  // found by this start
+        c.glassEdgePixel = c.glassEdgeLine = c.filmEdgePixel = c.filmEdgeLine = 1234;
+        c.LoadCachedCalibration();
+        EXPECT_EQ(c.glassEdgePixel, tc.expected) << int(tc.recordFound);
+        EXPECT_EQ(c.glassEdgeLine, tc.expected) << int(tc.recordFound);
+        EXPECT_EQ(c.filmEdgePixel, tc.expected) << int(tc.recordFound);
+        EXPECT_EQ(c.filmEdgeLine, tc.expected) << int(tc.recordFound);
+    }
+    PelcoreDetach();
+}

@@ -17,6 +17,8 @@ public:
     uint8_t lampState = 0;
     uint16_t buttonCode = 0, buttonBits = 0;
     uint8_t setLampOk = 1, lampTimerOk = 1, pwmOk = 1;
+    uint8_t readScanDataResult = 1;  // 0: the lines are read
+    uint32_t linesRead = 0;
     int instantWarmupAnswer = -1;  // -1 leaves the output untouched
     std::vector<uint8_t> writtenBlock;
 
@@ -77,7 +79,10 @@ public:
     uint8_t SetGammaTables(const uint16_t*) override { return 1; }
     uint8_t SetShadingData(uint16_t, const uint16_t*, const float*) override { return 1; }
     uint8_t SetScanParameters(uint8_t* size, const ScanBlock*) override { *size = 104; return 1; }
-    uint8_t ReadScanData(uint16_t, uint8_t*, uint32_t) override { return 1; }
+    uint8_t ReadScanData(uint16_t lines, uint8_t*, uint32_t) override {
+        if (!readScanDataResult) linesRead += lines;
+        return readScanDataResult;
+    }
     uint8_t EndScan() override { Log("EndScan"); return 1; }
     uint8_t SetController(void*) override { return 1; }
     uint8_t LockNvram(uint8_t f) override { Log("LockNvram" + Args(f)); return 1; }

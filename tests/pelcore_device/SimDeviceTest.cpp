@@ -238,8 +238,8 @@ TEST_F(SimTest, OpenResultsByScenario) {
         {"[device]\npresent=0\n", 1, 0},
         {"[device]\nindex=0\nforeign_index=1\nvid=61529\npid=1\n", 1, 0},  // only foreign devices
         {"[faults]\nbulk_read_fail_at=0\n", 14, 1},  // the record cannot be read even after a rebuild
-        // A read that reports failure yet delivers every byte has delivered them.
-        {"[faults]\nrecord_read_fails=1\n", 0, 1},
+        // An unreadable record: rebuilt and written, and still unreadable.
+        {"[faults]\nrecord_read_fails=1\n", 14, 1},
     };
     for (const auto& c : cases) {
         Scenario(c.ini);
@@ -252,7 +252,7 @@ TEST_F(SimTest, OpenResultsByScenario) {
         EXPECT_EQ(writes, c.recordWrites) << c.ini;
         EXPECT_EQ(pel.close(), 0) << c.ini;
         // A failed read leaves the announced bytes unread: the simulator notes the next request.
-        if (!strstr(c.ini, "bulk_read")) {
+        if (!strstr(c.ini, "read_f")) {
             EXPECT_EQ(Warnings(), 0) << c.ini;
         }
     }

@@ -363,7 +363,7 @@ TEST(UsbModel, BulkFaults) {
         SimDriver drv(*d);
         bool ok = true;
         drv.Write({0x2A, kSystemBlockAddress >> 8, 0x2B, kSystemBlockAddress & 0xFF});
-        drv.ReadData(0x45, 514, &ok);
+        EXPECT_TRUE(drv.ReadData(0x45, 514, &ok).empty()) << "an unreadable record delivers nothing";
         EXPECT_FALSE(ok);
         drv.Write({0x2A, 0, 0x2B, 0});
         drv.ReadData(0x45, 514, &ok);

@@ -26,7 +26,7 @@ struct Faults {
     int64_t stallAt = -1;           // bulk reads past this many bytes pend until cancelled
     uint32_t shortRead = 0;         // each bulk read delivers at most this many bytes
     int failIoctlNth = 0;           // this DeviceIoControl (1-based, since set) fails, once
-    int recordRead = 0;             // 1: reads of the system block fail
+    int recordRead = 0;             // 1: reads of the system block fail, delivering nothing
 };
 
 struct ScenarioConfig {

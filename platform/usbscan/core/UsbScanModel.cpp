@@ -330,6 +330,7 @@ IoResult UsbScanModel::Read(uint32_t tid, uint64_t handle, uint8_t* buf, uint32_
     uint64_t want = std::min<uint64_t>(size, remaining_);
     if (cfg_.faults.shortRead) want = std::min<uint64_t>(want, cfg_.faults.shortRead);
     bool fail = readFails_;
+    if (fail) want = 0;  // an unreadable record: the read fails without delivering a byte
     if (cfg_.faults.bulkReadFailAt >= 0) {
         uint64_t limit = uint64_t(cfg_.faults.bulkReadFailAt);
         if (bulkBytes_ + want > limit) {

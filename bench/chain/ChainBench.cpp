@@ -1,0 +1,250 @@
+// Complete colour scans through the whole chain: this host, the Source Manager TWAIN_32.DLL, the
+// data source, the adapter TOLMDRV.dll, the library Pelcore.dll and the simulated scanner in its
+// instant timing. For each transfer mechanism at each resolution: megabytes per second delivered
+// to the host, and the share of the transfer's time in each module, from sampling the host
+// thread's instruction pointer once a millisecond.
+// Run: bin/chain_bench.exe [300] [1200]   (the modules in bin, as the build leaves them)
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "twain.h"
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER f = [] {
+        LARGE_INTEGER v;
+        QueryPerformanceFrequency(&v);
+        return v;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+// ---- sampling ----
+std::atomic<bool> g_sampling{false}, g_stop{false};
+std::map<std::string, long> g_samples;
+DWORD g_samplerId = 0;
+
+std::string ModuleOf(DWORD eip) {
+    HMODULE m = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(uintptr_t(eip)), &m))
+        return "(outside any module: system calls)";
+    char name[MAX_PATH];
+    GetModuleFileNameA(m, name, MAX_PATH);
+    std::string s(name);
+    s = s.substr(s.find_last_of('\\') + 1);
+    for (const char* own : {"chain_bench.exe", "TWAIN_32.DLL", "KOVALTE Z58.ds", "TOLMDRV.dll", "Pelcore.dll",
+                            "UsbScanSim.dll", "Vexmura.dll"})
+        if (_stricmp(s.c_str(), own) == 0) return own;
+    return "system: " + s;  // waits, copies, the C runtime
+}
+
+// Samples the host's thread, on which every call of the chain runs (the library's reader thread
+// only fills its ring buffer; the host thread's waits for it count as "system").
+DWORD WINAPI Sampler(void* mainThread) {
+    HANDLE th = static_cast<HANDLE>(mainThread);
+    while (!g_stop) {
+        Sleep(1);
+        if (!g_sampling) continue;
+        // Nothing that may take a lock while the thread is held (it may hold the heap's).
+        DWORD eip = 0;
+        bool got = false;
+        if (SuspendThread(th) != DWORD(-1)) {
+            CONTEXT c{};
+            c.ContextFlags = CONTEXT_CONTROL;
+            got = GetThreadContext(th, &c) != 0;
+            eip = c.Eip;
+            ResumeThread(th);
+        }
+        if (got) ++g_samples[ModuleOf(eip)];
+    }
+    return 0;
+}
+
+// ---- the installed layout ----
+struct Layout {
+    std::string folder, product;
+    bool ok = true;
+    Layout() {
+        const std::string bin = ProgramFolder();
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "z58chainbench\\";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ok &= CopyFileA((bin + "en\\KOVALTE Z58.ds").c_str(), (folder + "KOVALTE Z58.ds").c_str(), FALSE) != 0;
+        ok &= CopyFileA((bin + "TOLMDRV.dll").c_str(), (folder + "TOLMDRV.dll").c_str(), FALSE) != 0;
+        CopyFileA((bin + "Vexmura.dll").c_str(), (folder + "Vexmura.dll").c_str(), FALSE);
+        char win[MAX_PATH];
+        GetWindowsDirectoryA(win, MAX_PATH);
+        CreateDirectoryA((std::string(win) + "\\twain_32").c_str(), nullptr);
+        product = std::string(win) + "\\twain_32\\Q36M\\";
+        CreateDirectoryA(product.c_str(), nullptr);
+        ok &= CopyFileA((bin + "Pelcore.dll").c_str(), (product + "Pelcore.dll").c_str(), FALSE) != 0;
+        ok &= CopyFileA((bin + "UsbScanSim.dll").c_str(), (product + "UsbScanSim.dll").c_str(), FALSE) != 0;
+        SetEnvironmentVariableA("Z58_DSM_PATH", folder.c_str());
+        SetEnvironmentVariableA("Z58_STI_MODE", "empty");
+        SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+    }
+};
+
+// ---- the host ----
+struct Host {
+    DSMENTRYPROC dsm = nullptr;
+    TW_IDENTITY app{}, src{};
+    HWND wnd = nullptr;
+
+    TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) { return dsm(&app, &src, dg, dat, msg, data); }
+    bool SetOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 item) {
+        TW_CAPABILITY c = {cap, TWON_ONEVALUE, GlobalAlloc(GHND, sizeof(TW_ONEVALUE))};
+        auto* one = static_cast<pTW_ONEVALUE>(GlobalLock(c.hContainer));
+        one->ItemType = type;
+        one->Item = item;
+        GlobalUnlock(c.hContainer);
+        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
+        GlobalFree(c.hContainer);
+        return rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS;
+    }
+    bool Open() {
+        HMODULE m = LoadLibraryA("TWAIN_32.DLL");
+        dsm = m ? reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(m, "DSM_Entry"))) : nullptr;
+        if (!dsm) return false;
+        wnd = CreateWindowA("STATIC", "chain_bench", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        app.Version.MajorNum = 1;
+        app.ProtocolMajor = 1;
+        app.ProtocolMinor = 8;
+        app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+        std::strcpy(app.ProductName, "chain_bench");
+        if (dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &wnd) != TWRC_SUCCESS) return false;
+        std::strcpy(src.ProductName, "KOVALTE Z58");
+        return dsm(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &src) == TWRC_SUCCESS;
+    }
+    void Close() {
+        dsm(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &src);
+        dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &wnd);
+    }
+    // One complete scan; bytes delivered to the host and seconds of the transfer.
+    bool Scan(TW_UINT16 mech, float dpi, float bottom, double* bytes, double* seconds) {
+        const int32_t fx = int32_t(dpi * 65536.0f);
+        TW_FIX32 f = {TW_INT16(fx >> 16), TW_UINT16(fx & 0xFFFF)};
+        TW_UINT32 item;
+        std::memcpy(&item, &f, 4);
+        if (!SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB) || !SetOne(ICAP_BITDEPTH, TWTY_UINT16, 24) ||
+            !SetOne(ICAP_XRESOLUTION, TWTY_FIX32, item) || !SetOne(ICAP_YRESOLUTION, TWTY_FIX32, item) ||
+            !SetOne(ICAP_XFERMECH, TWTY_UINT16, mech))
+            return false;
+        TW_IMAGELAYOUT layout{};
+        layout.Frame.Right.Whole = 8;
+        layout.Frame.Right.Frac = 32768;
+        layout.Frame.Bottom.Whole = TW_INT16(bottom);
+        if (Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) != TWRC_SUCCESS) return false;
+        TW_USERINTERFACE ui = {0, 0, wnd};
+        if (Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) return false;
+        TW_IMAGEINFO info{};
+        bool ok = Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) == TWRC_SUCCESS;
+        const std::string file = ProgramFolder() + "chain_bench.bmp";
+        *bytes = 0;
+        g_sampling = true;
+        const double t0 = Now();
+        if (ok && mech == TWSX_NATIVE) {
+            HGLOBAL dib = nullptr;
+            ok = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib) == TWRC_XFERDONE;
+            if (dib) {
+                *bytes = double(GlobalSize(dib));
+                GlobalFree(dib);
+            }
+        } else if (ok && mech == TWSX_MEMORY) {
+            std::vector<BYTE> buffer(65535);
+            TW_UINT16 rc;
+            do {
+                TW_IMAGEMEMXFER mx{};
+                mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+                mx.Memory.Length = TW_UINT32(buffer.size());
+                mx.Memory.TheMem = buffer.data();
+                rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx);
+                *bytes += mx.BytesWritten;
+            } while (rc == TWRC_SUCCESS);
+            ok = rc == TWRC_XFERDONE;
+        } else if (ok) {
+            TW_SETUPFILEXFER setup{};
+            std::strncpy(setup.FileName, file.c_str(), sizeof setup.FileName - 1);
+            setup.Format = TWFF_BMP;
+            ok = Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup) == TWRC_SUCCESS &&
+                 Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr) == TWRC_XFERDONE;
+            WIN32_FILE_ATTRIBUTE_DATA a{};
+            if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &a)) *bytes = double(a.nFileSizeLow);
+        }
+        *seconds = Now() - t0;
+        g_sampling = false;
+        TW_PENDINGXFERS p{};
+        Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p);
+        Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &p);
+        Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+        DeleteFileA(file.c_str());
+        return ok;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<float> dpis;
+    for (int i = 1; i < argc; ++i) dpis.push_back(float(std::atof(argv[i])));
+    if (dpis.empty()) dpis = {300, 1200};
+    Layout layout;
+    if (!layout.ok) {
+        std::fprintf(stderr, "chain_bench: the modules are not all built beside this program\n");
+        return 1;
+    }
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, 0);
+    HANDLE sampler = CreateThread(nullptr, 0, Sampler, self, 0, &g_samplerId);
+    SetThreadPriority(sampler, THREAD_PRIORITY_TIME_CRITICAL);
+    Host host;
+    if (!host.Open()) {
+        std::fprintf(stderr, "chain_bench: cannot open the source through the Source Manager\n");
+        return 1;
+    }
+    const struct {
+        TW_UINT16 mech;
+        const char* name;
+    } mechs[] = {{TWSX_NATIVE, "native"}, {TWSX_MEMORY, "memory"}, {TWSX_FILE, "file"}};
+    int status = 0;
+    for (float dpi : dpis) {
+        const float bottom = dpi >= 1200 ? 1.0f : 4.0f;  // inches of the 8.5-inch-wide glass
+        for (const auto& m : mechs) {
+            g_samples.clear();
+            double bytes = 0, seconds = 0;
+            const bool ok = host.Scan(m.mech, dpi, bottom, &bytes, &seconds);
+            std::printf("%-6s %5.0f dpi colour, 8.5 x %.0f in: %s %.1f MB in %.2f s = %.2f MB/s\n", m.name, dpi, bottom,
+                        ok ? "" : "FAILED", bytes / 1e6, seconds, seconds > 0 ? bytes / 1e6 / seconds : 0.0);
+            if (!ok) status = 1;
+            long total = 0;
+            for (const auto& s : g_samples) total += s.second;
+            for (const auto& s : g_samples)
+                std::printf("         %5.1f%%  %s\n", total ? 100.0 * s.second / total : 0.0, s.first.c_str());
+            std::fflush(stdout);
+        }
+    }
+    host.Close();
+    g_stop = true;
+    WaitForSingleObject(sampler, 2000);
+    return status;
+}

@@ -1,0 +1,35 @@
+#include "ScanState.h"
+
+#include "ScanSettings.h"
+
+int g_IsPreviewScan = 0;
+int g_RequestedXResolution = 0;
+int g_RequestedYResolution = 0;
+int g_ImageWidth = 0;
+int g_ScanJobIndex = 1;
+int g_LineArtThreshold[8] = {128, 128, 128, 128, 128, 128, 128, 128};
+CScanSettings* g_ScanSettingsA = nullptr;
+CScanSettings* g_ScanSettingsB = nullptr;
+
+int g_FramesPresent = 0;
+int g_PixelsPerLine = 0;
+int g_FilmDoubleDepth = 0;
+int g_ScannedResolution = 0;
+float g_ColumnDropPeriod = 0.0f;
+float g_ColumnDropFlag = 0.0f;
+int g_AdjustTablesFlag = 0;
+int g_CurveTablesFlag = 0;
+BYTE g_DescreenChoice = 0;
+BYTE g_SharpnessChoice = 0;
+LineFilterState g_LineFilter = {0, 0, 0};
+
+namespace {
+// Owned here only when nobody else provided the objects; they live as long as the module.
+CScanSettings& Ensure(CScanSettings*& slot) {
+    if (!slot) slot = new CScanSettings();
+    return *slot;
+}
+}  // namespace
+
+CScanSettings& ScanSettingsA() { return Ensure(g_ScanSettingsA); }
+CScanSettings& ScanSettingsB() { return Ensure(g_ScanSettingsB); }

@@ -1,0 +1,73 @@
+// Reading the lines of a prepared scan: narrowing double-depth film lines, colour correction and
+// horizontal scaling into the caller's buffer.
+#include "ColorManagement.h"
+#include "CoreGlobals.h"
+#include "LineScaling.h"
+#include "ScanProgress.h"
+#include "ScanState.h"
+#include "ScannerDevice.h"
+
+int CScannerDevice::ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* lastLine, int) {
+    if (written) *written = 0;
+    m_totalLines = m_param.block.lld.lines;
+    if (m_linesDone >= m_totalLines || !buffer || !g_RawLineBuffer) {
+        if (lastLine) *lastLine = 0;
+        return 1;
+    }
+    const LldScanParameter& p = m_param.block.lld;
+    const int B = p.bitsPerPixel / 8;
+    const int P = p.pixelsPerLine;
+    const int W = g_ImageWidth;
+    const uint64_t rawBytes = linescale::LineBytes(P, B);
+    const uint64_t readBytes = g_FilmDoubleDepth ? rawBytes * 2 : rawBytes;
+    const uint64_t outBytes = linescale::LineBytes(W, B);
+    // The raw line must fit the line buffer, the output line the work buffers' limits of the
+    // 1-bit paths and the caller's buffer.
+    if (rawBytes == 0 || outBytes == 0 || readBytes > kRawLineBufferSize) {
+        if (lastLine) *lastLine = 0;
+        return 1;
+    }
+    uint64_t n = size / rawBytes;
+    if (n > size / outBytes) n = size / outBytes;  // never more output than the buffer holds
+    if (n > uint64_t(m_totalLines - m_linesDone)) n = uint64_t(m_totalLines - m_linesDone);
+    if (n == 0) {
+        if (lastLine) *lastLine = 0;
+        return 1;
+    }
+    const bool colourManaged = !g_IsPreviewScan && (p.source != 2 || !m_param.block.negativeFilm) &&
+                               (B == 1 || B == 3 || B == 6);
+    linescale::ScaleInput scale{P, W, B, g_ScannedResolution, g_RequestedYResolution, g_ColumnDropPeriod};
+    BYTE* out = buffer;
+    DWORD count = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        BYTE state = 0;
+        const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, static_cast<DWORD>(readBytes)));
+        if (status != 0) {
+            CloseProgress();
+            ShowStatusMessage(status);
+            if (written) *written = count;
+            if (lastLine) *lastLine = 0;
+            return 1;
+        }
+        if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(g_RawLineBuffer, static_cast<size_t>(readBytes));
+        if (colourManaged) ColorMatchLine(g_RawLineBuffer, m_linesDone);
+        linescale::ScaleLine(out, g_RawLineBuffer, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
+        out += outBytes;
+        count += static_cast<DWORD>(outBytes);
+        if (written) *written = count;
+        ++m_linesDone;
+        if (PumpMessages()) {
+            CloseProgress();
+            if (lastLine) *lastLine = 0;
+            return 1;
+        }
+        if (m_linesDone + 1 >= m_totalLines) {
+            Sleep(300);
+            CloseProgress();
+        } else {
+            UpdateProgress(m_progress);
+        }
+    }
+    if (lastLine) *lastLine = m_linesDone >= m_totalLines ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Module-wide state of the transfers: the image the host is told about, the rotation and mirror
+// of the frame, the eight scan-parameter records and the assistor's image. Host thread only.
+#pragma once
+#include <stdint.h>
+
+#include "ScanParam.h"
+
+class CScanImage;
+
+// g_ImageWidth (ScanState.h) is the width; the height and the rest live here.
+extern int g_ImageHeight;
+extern int g_InfoAnswered;        // 1 after the first answered DAT_IMAGEINFO; never cleared
+extern uint8_t g_RotationCode;    // quarter turns clockwise, 0..3
+extern uint8_t g_MirrorCode;      // 0 none, 1 left-right, 2 top-bottom, 3 both
+
+// The eight per-frame scan-parameter records and the assistor's own record.
+extern CScanParam g_ScanParams[8];
+extern CScanParam g_AssistorParam;
+// Frame f clamped to 0..7.
+CScanParam& ScanParamAt(int f);
+
+// Per-frame hue, saturation and brightness (eight frames × four channels; the first is used),
+// written by the adjustment pages; defaults 0, 0, 128.
+extern int32_t g_FrameHue[8][4];
+extern int32_t g_FrameSaturation[8][4];
+extern int32_t g_FrameBrightness[8][4];
+
+// The assistor's first image: the whole frame of a native or file transfer.
+CScanImage& TransferImage();
+
+// 1 while a prepared scan waits between the host's calls (a transfer returned, MSG_ENDXFER or the
+// next strip is due): the busy flag then refuses nothing. 0 inside every scanning call.
+extern int g_ScanBetweenCalls;
+
+// Marks a scanning call: inside it the busy flag refuses state changes; after it the scan waits.
+struct ScanCallScope {
+    ScanCallScope() { g_ScanBetweenCalls = 0; }
+    ~ScanCallScope() { g_ScanBetweenCalls = 1; }
+};
+
+// The frame a transfer serves: frame counter - 1, not below 0.
+int ServedFrame();

@@ -1,0 +1,110 @@
+// The transfers over the real chain: the data source with the real adapter beside it, the
+// scanner-ASIC library and the simulated scanner in the product folder, the default document on
+// the glass. Each mechanism delivers the same image, with the document where it lies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TransferHost.h"
+
+using namespace xfertest;
+
+namespace {
+
+// Puts a module of bin into the product folder for the test and restores what was there.
+class Installed {
+public:
+    explicit Installed(const char* name) {
+        char win[MAX_PATH];
+        GetWindowsDirectoryA(win, MAX_PATH);
+        const std::string folder = std::string(win) + "\\twain_32\\Q36M\\";
+        CreateDirectoryA((std::string(win) + "\\twain_32").c_str(), nullptr);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        m_target = folder + name;
+        m_backup = m_target + ".xfertest";
+        m_hadOriginal = MoveFileExA(m_target.c_str(), m_backup.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        ok = CopyFileA((ProgramFolder() + name).c_str(), m_target.c_str(), FALSE) != 0;
+    }
+    ~Installed() {
+        DeleteFileA(m_target.c_str());
+        if (m_hadOriginal) MoveFileExA(m_backup.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    bool ok = false;
+
+private:
+    std::string m_target, m_backup;
+    bool m_hadOriginal = false;
+};
+
+class Chain : public TransferHost {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pelcore.ok && sim.ok);
+        SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+        ASSERT_TRUE(CopyFileA((ProgramFolder() + "TOLMDRV.dll").c_str(), (folder.Path() + "TOLMDRV.dll").c_str(), FALSE));
+        TransferHost::SetUp();
+    }
+    Installed pelcore{"Pelcore.dll"}, sim{"UsbScanSim.dll"};
+};
+
+// Darkness of pixel (x, y): 0 white .. 255 black, from any depth.
+int Dark(const HostImage& im, int x, int y) {
+    if (im.bits == 1) return im.Sample(x, y, 0) ? 0 : 255;
+    if (im.bits == 8) return 255 - int(im.Sample(x, y, 0));
+    return 255 - int((im.Sample(x, y, 0) + im.Sample(x, y, 1) + im.Sample(x, y, 2)) / 3);
+}
+
+// First position along a row (or column) where the document turns dark.
+int FirstDark(const HostImage& im, int fixed, bool alongRow) {
+    const int n = alongRow ? im.width : im.height;
+    for (int i = 0; i < n; ++i)
+        if (Dark(im, alongRow ? i : fixed, alongRow ? fixed : i) > 110) return i;
+    return -1;
+}
+
+double MeanDifference(const HostImage& a, const HostImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) sum += std::abs(Dark(a, x, y) - Dark(b, x, y));
+    return a.width && a.height ? sum / (double(a.width) * a.height) : 0.0;
+}
+
+TEST_F(Chain, EveryMechanismDeliversTheDocumentInPlace) {
+    // The chart's red patch and black square start 0.6 inch from the glass's left edge; the red
+    // patch 0.6 inch and the black square 2.96 inch from its top.
+    const struct {
+        Frame frame;
+        float edgeX, edgeY;  // inches
+    } cases[] = {
+        {{TWPT_RGB, 24, 100, {0.4f, 0.4f, 1.6f, 1.6f}}, 0.6f, 0.6f},
+        {{TWPT_GRAY, 8, 150, {0.3f, 0.5f, 1.5f, 1.0f}}, 0.6f, 0.6f},
+        {{TWPT_BW, 1, 200, {0.4f, 2.8f, 1.6f, 3.4f}}, 0.6f, 2.96f},
+    };
+    for (const auto& c : cases) {
+        HostImage first;
+        for (TW_UINT16 mech : {TWSX_NATIVE, TWSX_MEMORY, TWSX_FILE}) {
+            SCOPED_TRACE(testing::Message() << c.frame.bits << " bits, mechanism " << mech);
+            Ready(c.frame, mech);
+            const TW_IMAGEINFO info = Info();
+            HostImage im;
+            ASSERT_EQ(Pull(mech, info, im), TWRC_XFERDONE);
+            EXPECT_EQ(im.width, info.ImageWidth);
+            EXPECT_EQ(im.height, info.ImageLength);
+            const float w = c.frame.area[2] - c.frame.area[0], h = c.frame.area[3] - c.frame.area[1];
+            EXPECT_NEAR(im.width, w * c.frame.dpi, c.frame.bits == 1 ? 64 : 4);  // 1-bit: whole 64-pixel groups
+            EXPECT_NEAR(im.height, h * c.frame.dpi, c.frame.bits == 1 ? 32 : 4);
+            const int x = FirstDark(im, im.height * 3 / 4, true);
+            const int y = FirstDark(im, im.width * 3 / 4, false);
+            EXPECT_NEAR(x, (c.edgeX - c.frame.area[0]) * c.frame.dpi, 3);
+            EXPECT_NEAR(y, (c.edgeY - c.frame.area[1]) * c.frame.dpi, 3);
+            if (mech == TWSX_NATIVE) first = im;
+            else if (im.width == first.width && im.height == first.height)
+                EXPECT_LT(MeanDifference(im, first), c.frame.bits == 1 ? 16.0 : 6.0)
+                    << "the same document as the native transfer (the scanner has noise)";
+            EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
+            ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+        }
+    }
+}
+
+}  // namespace

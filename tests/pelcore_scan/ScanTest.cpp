@@ -1,0 +1,230 @@
+// Complete scans of the simulated glass through Pel_SetupScan, Pel_StartScan and Pel_GetImage:
+// the default scenario's test chart comes out in place, in size and in tone for every mode and
+// bit depth; cancel and read failures mid-scan end the scan cleanly and the next scan works.
+#include <string>
+#include <vector>
+
+#include "ScanFixture.h"
+
+using namespace scantest;
+
+namespace {
+
+// The chart on the glass (millimetres from the glass origin; the chart lies at 5, 5).
+constexpr double kPatchY = 25;                    // colour patches y 15..35
+double PatchX(int i) { return 15 + 20 * i + 10; }  // R G B C M Y black white
+constexpr double kRampY = 55;                     // grey steps y 45..65
+double RampX(int i) { return 15 + 15 * i + 7.5; }
+constexpr double kSquareX0 = 15, kSquareX1 = 65, kSquareY0 = 75, kSquareY1 = 125;
+
+// First position along a path where the sample crosses the threshold; -1 when it never does.
+template <typename F>
+double Crossing(double from, double to, double step, F sample, int threshold, bool downward) {
+    for (double p = from; p <= to; p += step) {
+        const int v = sample(p);
+        if (v >= 0 && (downward ? v < threshold : v > threshold)) return p;
+    }
+    return -1;
+}
+
+void ExpectChart(const Image& im) {
+    const Request& r = im.request;
+    const bool colour = r.mode == 0;
+    const int channel = colour ? 1 : 0;
+    // In size: every line set up was delivered, the end reported, nothing written past a buffer.
+    EXPECT_EQ(im.delivered, im.lines);
+    EXPECT_EQ(im.afterEnd, PEL_ERR_STATE);
+    EXPECT_TRUE(im.guardsIntact);
+    const double mmPerPx = 25.4 / r.dpi;
+    EXPECT_NEAR(im.pixels, (r.right - r.left) * r.dpi, 8);
+    EXPECT_NEAR(im.lines, (r.bottom - r.top) * r.dpi, 1);
+
+    // In tone: white and black patches; grey steps in order.
+    const int white = im.At(PatchX(7), kPatchY, channel), black = im.At(PatchX(6), kPatchY, channel);
+    EXPECT_GT(white, 170);
+    EXPECT_LT(black, 60);
+    if (r.mode != 2) {
+        // Shaded: the paper is as white at the window's left as beside the white patch.
+        EXPECT_NEAR(im.At(12, kPatchY, channel), white, 12);
+        int previous = -1;
+        for (int i = 0; i <= 10; ++i) {
+            const int v = im.At(RampX(i), kRampY, channel);
+            EXPECT_GT(v, previous) << "grey step " << i;
+            previous = v;
+        }
+    } else {
+        EXPECT_EQ(im.At(RampX(1), kRampY), 0);
+        EXPECT_EQ(im.At(RampX(9), kRampY), 255);
+    }
+    if (colour) {
+        // Red, green and blue patches in their channels.
+        for (int p = 0; p < 3; ++p) {
+            int v[3];
+            for (int ch = 0; ch < 3; ++ch) v[ch] = im.At(PatchX(p), kPatchY, r.order ? 2 - ch : ch);
+            for (int ch = 0; ch < 3; ++ch) {
+                if (ch == p) continue;
+                EXPECT_GT(v[p], v[ch] + 60) << "patch " << p << " channel " << ch;
+            }
+        }
+    }
+
+    // In place: the black square's edges where the chart puts them.
+    const int mid = (white + black) / 2;
+    auto row = [&](double x) { return im.At(x, 100, channel); };
+    auto column = [&](double y) { return im.At(40, y, channel); };
+    const double tolerance = std::max(1.0, 3 * mmPerPx);
+    EXPECT_NEAR(Crossing(kSquareX0 - 6, kSquareX0 + 6, mmPerPx / 2, row, mid, true), kSquareX0, tolerance);
+    EXPECT_NEAR(Crossing(kSquareX1 - 6, kSquareX1 + 6, mmPerPx / 2, row, mid, false), kSquareX1, tolerance);
+    EXPECT_NEAR(Crossing(kSquareY0 - 6, kSquareY0 + 6, mmPerPx / 2, column, mid, true), kSquareY0, tolerance);
+    EXPECT_NEAR(Crossing(kSquareY1 - 6, kSquareY1 + 6, mmPerPx / 2, column, mid, false), kSquareY1, tolerance);
+}
+
+TEST_F(ScanTest, EveryModeDeliversTheChart) {
+    struct Case { const char* name; uint8_t mode, bits, order, planar; uint32_t perCall; bool soft = false; };
+    const Case cases[] = {
+        {"colour 8-bit", 0, 0x08, 0, 0, 1},
+        {"colour 16-bit", 0, 0x80, 0, 0, 9},
+        {"colour 8-bit planar, blue first", 0, 0x08, 1, 1, 16},
+        {"colour 16-bit, blue first", 0, 0x80, 1, 0, 1},
+        {"grey 8-bit", 1, 0x08, 0, 0, 7},
+        {"grey 16-bit", 1, 0x80, 0, 0, 1},
+        {"line art", 2, 0x01, 0, 0, 1},
+        {"line art, many lines a call", 2, 0x01, 0, 0, 13},
+        // Shading and smoothing in software instead of the chip's shading.
+        {"colour 16-bit, soft shading, smoothing", 0, 0x80, 0, 0, 5, true},
+        {"grey 8-bit, soft shading, smoothing", 1, 0x08, 0, 0, 1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->settings.Shading_Treat_Soft = k.soft;
+        c->settings.Image_Fuzzy_Smooth = k.soft;
+        Request r;
+        r.mode = k.mode;
+        r.bits = k.bits;
+        r.order = k.order;
+        r.planar = k.planar;
+        const Image im = Scan(r, k.perCall);
+        ASSERT_EQ(im.delivered, im.lines) << "code " << int(im.lastCode) << ", last error " << c->lastError;
+        ExpectChart(im);
+        EXPECT_TRUE(CarriageHomeAndIdle());
+    }
+}
+
+TEST_F(ScanTest, ResolutionsKeepPlaceAndSize) {
+    // Windows around corners of the black square; each finds one vertical edge along a row and one
+    // horizontal edge along a column (white to black when `into`, else black to white).
+    struct Case {
+        uint16_t dpi;
+        uint8_t mode;
+        float left, top, right, bottom;  // inches
+        double edgeX, rowY, edgeY, columnX;  // mm
+        bool into;
+    };
+    const Case cases[] = {
+        {300, 0, 0.4f, 2.7f, 2.8f, 5.0f, kSquareX0, 100, kSquareY0, 40, true},
+        {1200, 0, 0.45f, 2.85f, 0.75f, 3.1f, kSquareX0, 77, kSquareY0, 17, true},
+        {1200, 1, 2.4f, 4.8f, 2.7f, 5.05f, kSquareX1, 123, kSquareY1, 63, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.dpi << " dpi, mode " << int(k.mode));
+        Request r;
+        r.dpi = k.dpi;
+        r.mode = k.mode;
+        r.left = k.left;
+        r.top = k.top;
+        r.right = k.right;
+        r.bottom = k.bottom;
+        const Image im = Scan(r, 32);
+        ASSERT_EQ(im.delivered, im.lines);
+        EXPECT_TRUE(im.guardsIntact);
+        EXPECT_NEAR(im.pixels, (r.right - r.left) * r.dpi, 8);
+        EXPECT_NEAR(im.lines, (r.bottom - r.top) * r.dpi, 1);
+        const int ch = k.mode == 0 ? 1 : 0;
+        const double in = k.into ? 2 : -2;
+        EXPECT_LT(im.At(k.edgeX + in, k.rowY, ch), 60);   // inside the square
+        EXPECT_GT(im.At(k.edgeX - in, k.rowY, ch), 170);  // outside
+        const double mmPerPx = 25.4 / k.dpi, tol = std::max(0.5, 3 * mmPerPx);
+        auto row = [&](double p) { return im.At(p, k.rowY, ch); };
+        auto column = [&](double p) { return im.At(k.columnX, p, ch); };
+        EXPECT_NEAR(Crossing(k.edgeX - 3, k.edgeX + 3, mmPerPx / 2, row, 110, k.into), k.edgeX, tol);
+        EXPECT_NEAR(Crossing(k.edgeY - 3, k.edgeY + 3, mmPerPx / 2, column, 110, k.into), k.edgeY, tol);
+    }
+}
+
+TEST_F(ScanTest, SecondStartWithoutSetupAndIdleCallsAreRefused) {
+    Image im;
+    ASSERT_EQ(Start(Request{}, im), 0);
+    EXPECT_EQ(Pel_StartScan(), PEL_ERR_STATE);  // every start needs its own setup
+    uint8_t line[16];
+    EXPECT_EQ(Pel_GetImage(0, line), 0);        // nothing asked: nothing happens
+    EXPECT_EQ(Pel_GetImage(1, nullptr), 0);
+    EXPECT_EQ(c->setup.remainingLines, im.lines);
+    Read(im, 40);
+    EXPECT_EQ(im.delivered, im.lines);
+    EXPECT_EQ(im.lastCode, PEL_END_OF_PAGE);  // the last call asked for more than remained
+    EXPECT_EQ(Pel_AbortScan(), 1);             // nothing runs any more
+}
+
+TEST_F(ScanTest, CancelMidScanEndsCleanlyAndTheNextScanWorks) {
+    Image im;
+    ASSERT_EQ(Start(Request{}, im), 0);
+    Read(im, 10, 100);
+    ASSERT_EQ(im.delivered, 100u);
+    EXPECT_EQ(Pel_AbortScan(), 0);
+    EXPECT_EQ(c->scanning, 0);
+    uint8_t line[8192];
+    EXPECT_EQ(Pel_GetImage(1, line), PEL_ERR_STATE);
+    EXPECT_EQ(Pel_AbortScan(), 1);
+    EXPECT_TRUE(CarriageHomeAndIdle());
+    EXPECT_EQ(c->setup.remainingLines, 0u);
+
+    const Image next = Scan(Request{}, 20);
+    ExpectChart(next);
+    EXPECT_TRUE(CarriageHomeAndIdle());
+}
+
+TEST_F(ScanTest, ReadFailureMidScanEndsWithTerminatedAndTheNextScanWorks) {
+    // Scans larger than the reader's ring: the reader waits for room while the caller reads, and the
+    // bulk reads fail from byte N on (counted from the moment the fault is set), read in one piece
+    // and in pieces of 48 lines.
+    Request big;
+    big.dpi = 300;
+    big.bits = 0x80;
+    big.left = 0;
+    big.right = 8.4f;
+    big.top = 0;
+    big.bottom = 9.0f;  // 41 MB: more than the 33 MB ring holds
+    struct Case { uint16_t pause; const char* fault; };
+    const Case cases[] = {{0, "bulk_read_fail_at=0"}, {48, "bulk_read_fail_at=3000000"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << k.pause << ", " << k.fault);
+        c->settings.Pause_Scan_Break_Lines = k.pause;
+        Image im;
+        ASSERT_EQ(Start(big, im), 0) << "last error " << c->lastError;
+        Read(im, 64, 128);
+        ASSERT_EQ(im.delivered, 128u);
+        if (k.pause == 0) {
+            // More raw bytes than the work buffer in one call: refused, the scan goes on.
+            const uint32_t tooMany = uint32_t(kImageBufferBytes / im.lineBytes) + 1;
+            std::vector<uint8_t> huge(size_t(tooMany) * im.lineBytes);
+            EXPECT_EQ(Pel_GetImage(uint16_t(tooMany), huge.data()), PEL_ERR_PARAMETER);
+            EXPECT_EQ(c->scanning, 1);
+        }
+        ASSERT_TRUE(TheSim().fault(k.fault));
+        Read(im, 64);
+        EXPECT_EQ(im.lastCode, PEL_ERR_SCAN_TERMINATED);
+        EXPECT_LT(im.delivered, im.lines);
+        EXPECT_TRUE(im.guardsIntact);
+        EXPECT_EQ(c->lastError, PEL_ERR_SCAN_TERMINATED);
+        EXPECT_EQ(c->scanning, 0);
+        uint8_t line[8];
+        EXPECT_EQ(Pel_GetImage(1, line), PEL_ERR_STATE);
+        EXPECT_TRUE(CarriageHomeAndIdle());
+        ASSERT_TRUE(TheSim().fault("bulk_read_fail_at=-1"));
+    }
+    c->settings.Pause_Scan_Break_Lines = 0;
+    const Image next = Scan(Request{}, 20);
+    ExpectChart(next);
+}
+
+}  // namespace
