@@ -69,17 +69,7 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
         return true;
     };
     for (uint64_t i = 0; i < n; ++i) {
-        BYTE state = 0;
-        const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, static_cast<DWORD>(readBytes)));
-        if (status != 0) {
-            CloseProgress();
-            ShowStatusMessage(status);
-            if (written) *written = count;
-            if (lastLine) *lastLine = 0;
-            return 1;
-        }
-        if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(g_RawLineBuffer, static_cast<size_t>(readBytes));
-        if (managed) ColorMatchLine(g_RawLineBuffer, m_linesDone);
+        if (!ReadRawLine(static_cast<DWORD>(readBytes), managed, count, written, lastLine)) return 1;
         ++m_linesDone;
         UpdateProgress(m_progress);
         if (m_linesDone + 1 >= m_totalLines) {

@@ -107,4 +107,8 @@ private:
     int Calibrate();   // 0 to go on, 1 when the preparation ends
     int Start(int warmUpFace);
     void CloseProgress();
+    // Reads the next raw line into the raw-line buffer, narrowed to 8 bits in film double-depth
+    // mode and colour-corrected when asked. On a failing read the progress closes, the status is
+    // shown, *written and *lastLine are set for the caller's failure answer, and it returns false.
+    bool ReadRawLine(DWORD readBytes, bool colourManaged, DWORD count, DWORD* written, int* lastLine);
 };

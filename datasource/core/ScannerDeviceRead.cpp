@@ -40,17 +40,7 @@ int CScannerDevice::ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* last
     BYTE* out = buffer;
     DWORD count = 0;
     for (uint64_t i = 0; i < n; ++i) {
-        BYTE state = 0;
-        const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, static_cast<DWORD>(readBytes)));
-        if (status != 0) {
-            CloseProgress();
-            ShowStatusMessage(status);
-            if (written) *written = count;
-            if (lastLine) *lastLine = 0;
-            return 1;
-        }
-        if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(g_RawLineBuffer, static_cast<size_t>(readBytes));
-        if (colourManaged) ColorMatchLine(g_RawLineBuffer, m_linesDone);
+        if (!ReadRawLine(static_cast<DWORD>(readBytes), colourManaged, count, written, lastLine)) return 1;
         linescale::ScaleLine(out, g_RawLineBuffer, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
         out += outBytes;
         count += static_cast<DWORD>(outBytes);
@@ -70,4 +60,19 @@ int CScannerDevice::ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* last
     }
     if (lastLine) *lastLine = m_linesDone >= m_totalLines ? 1 : 0;
     return 0;
+}
+
+bool CScannerDevice::ReadRawLine(DWORD readBytes, bool colourManaged, DWORD count, DWORD* written, int* lastLine) {
+    BYTE state = 0;
+    const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, readBytes));
+    if (status != 0) {
+        CloseProgress();
+        ShowStatusMessage(status);
+        if (written) *written = count;
+        if (lastLine) *lastLine = 0;
+        return false;
+    }
+    if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(g_RawLineBuffer, readBytes);
+    if (colourManaged) ColorMatchLine(g_RawLineBuffer, m_linesDone);
+    return true;
 }

@@ -7,85 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "AdapterHarness.h"
 #include "LldInterface.h"
 #include "MessageBoxWatcher.h"
 
 namespace {
 
-typedef DWORD(WINAPI* Fn0)();
-typedef DWORD(WINAPI* Fn1)(void*);
-typedef DWORD(WINAPI* Fn3)(const WORD*, DWORD, DWORD);
-typedef DWORD(WINAPI* ReadScanFn)(BYTE*, BYTE*, DWORD);
-
-std::string ExeDir() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\'));
-}
-
-std::string ProductFolder() {
-    char win[MAX_PATH];
-    GetWindowsDirectoryA(win, MAX_PATH);
-    return std::string(win) + "\\twain_32\\Q36M";
-}
-
-// Copies a file of the build into the product folder, and restores what was there afterwards.
-class InstalledFile {
-public:
-    explicit InstalledFile(const std::string& name) {
-        char win[MAX_PATH];
-        GetWindowsDirectoryA(win, MAX_PATH);
-        CreateDirectoryA((std::string(win) + "\\twain_32").c_str(), nullptr);
-        CreateDirectoryA(ProductFolder().c_str(), nullptr);
-        m_target = ProductFolder() + "\\" + name;
-        m_backup = m_target + ".adapterrealtest";
-        m_hadOriginal = MoveFileExA(m_target.c_str(), m_backup.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        m_installed = CopyFileA((ExeDir() + "\\" + name).c_str(), m_target.c_str(), FALSE) != 0;
-    }
-    ~InstalledFile() {
-        // A library still mapped (the simulator stays loaded once the library has bound it) is
-        // released first, so that the file can go.
-        while (HMODULE m = GetModuleHandleA(m_target.c_str()))
-            if (!FreeLibrary(m)) break;
-        DeleteFileA(m_target.c_str());
-        if (m_hadOriginal) MoveFileExA(m_backup.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    bool Installed() const { return m_installed; }
-
-private:
-    std::string m_target, m_backup;
-    bool m_hadOriginal = false, m_installed = false;
-};
-
-class Adapter {
-public:
-    Adapter() : m_module(LoadLibraryA((ExeDir() + "\\TOLMDRV.dll").c_str())) {}
-    ~Adapter() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    bool Loaded() const { return m_module != nullptr; }
-    FARPROC Get(const char* name) const {
-        FARPROC p = GetProcAddress(m_module, name);
-        EXPECT_NE(p, nullptr) << name;
-        return p;
-    }
-    DWORD Call0(const char* name) const { return reinterpret_cast<Fn0>(Get(name))(); }
-    DWORD Call1(const char* name, void* a) const { return reinterpret_cast<Fn1>(Get(name))(a); }
-    DWORD Gamma(const WORD* t, DWORD ch) const {
-        return reinterpret_cast<Fn3>(Get("SetSecondGamma"))(t, ch, kToneTable16Bytes);
-    }
-    DWORD ReadScan(BYTE* state, BYTE* buf, DWORD n) const {
-        return reinterpret_cast<ReadScanFn>(Get("ReadScan"))(state, buf, n);
-    }
-
-private:
-    HMODULE m_module;
-};
+using namespace adaptertest;
 
 class AdapterRealTest : public ::testing::Test {
 protected:
-    AdapterRealTest() : m_library("Pelcore.dll"), m_sim("UsbScanSim.dll") {
+    AdapterRealTest()
+        : m_library(ExeDir() + "\\Pelcore.dll", "Pelcore.dll"), m_sim(ExeDir() + "\\UsbScanSim.dll", "UsbScanSim.dll") {
         SetEnvironmentVariableA("Z58_SIMULATOR", "default");
     }
     ~AdapterRealTest() override { SetEnvironmentVariableA("Z58_SIMULATOR", nullptr); }
@@ -119,7 +52,7 @@ TEST_F(AdapterRealTest, ScansTheChartInEveryPixelType) {
         ASSERT_EQ(a.Call0("InitializeScanner"), 0u);
         LldTpuMode tpu{};
         EXPECT_EQ(a.Call1("SetTPUMode", &tpu), 1u);
-        for (DWORD ch = 0; ch < 3; ++ch) EXPECT_EQ(a.Gamma(identity.data(), ch), 1u) << ch;
+        for (DWORD ch = 0; ch < 3; ++ch) EXPECT_EQ(a.Gamma("SetSecondGamma", identity.data(), ch, kToneTable16Bytes), 1u) << ch;
         LldScanParameter p{};
         p.xResolution = p.yResolution = 300;
         p.left = 5900;  // about 125 mm

@@ -6,82 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "AdapterHarness.h"
 #include "LldInterface.h"
 #include "MessageBoxWatcher.h"
 
 namespace {
 
-typedef DWORD(WINAPI* Fn0)();
-typedef DWORD(WINAPI* Fn1)(void*);
-typedef DWORD(WINAPI* Fn3)(void*, DWORD, DWORD);
-typedef DWORD(WINAPI* ReadScanFn)(BYTE*, BYTE*, DWORD);
-
-std::string ExeDir() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\'));
-}
-
-std::string ProductFolder() {
-    char win[MAX_PATH];
-    GetWindowsDirectoryA(win, MAX_PATH);
-    return std::string(win) + "\\twain_32\\Q36M";
-}
-
-// Puts a fake library where the adapter loads it, and restores what was there afterwards.
-class InstalledLibrary {
-public:
-    explicit InstalledLibrary(const std::string& source) {
-        char win[MAX_PATH];
-        GetWindowsDirectoryA(win, MAX_PATH);
-        CreateDirectoryA((std::string(win) + "\\twain_32").c_str(), nullptr);
-        CreateDirectoryA(ProductFolder().c_str(), nullptr);
-        m_target = ProductFolder() + "\\Pelcore.dll";
-        m_backup = m_target + ".adaptertest";
-        m_hadOriginal = MoveFileExA(m_target.c_str(), m_backup.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        if (!source.empty()) {
-            EXPECT_TRUE(CopyFileA(source.c_str(), m_target.c_str(), FALSE));
-        }
-    }
-    ~InstalledLibrary() {
-        DeleteFileA(m_target.c_str());
-        if (m_hadOriginal) MoveFileExA(m_backup.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    const std::string& Path() const { return m_target; }
-
-private:
-    std::string m_target, m_backup;
-    bool m_hadOriginal = false;
-};
-
-// The adapter loaded fresh for one test, and the fake's controls.
-class Adapter {
-public:
-    Adapter() {
-        m_module = LoadLibraryA((ExeDir() + "\\TOLMDRV.dll").c_str());
-        EXPECT_NE(m_module, nullptr);
-    }
-    ~Adapter() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    FARPROC Get(const char* name) const {
-        FARPROC p = GetProcAddress(m_module, name);
-        EXPECT_NE(p, nullptr) << name;
-        return p;
-    }
-    DWORD Call0(const char* name) const { return reinterpret_cast<Fn0>(Get(name))(); }
-    DWORD Call1(const char* name, void* a) const { return reinterpret_cast<Fn1>(Get(name))(a); }
-    DWORD Gamma(const char* name, const WORD* t, DWORD ch, DWORD n) const {
-        return reinterpret_cast<Fn3>(Get(name))(const_cast<WORD*>(t), ch, n);
-    }
-    DWORD ReadScan(BYTE* state, BYTE* buf, DWORD n) const {
-        return reinterpret_cast<ReadScanFn>(Get("ReadScan"))(state, buf, n);
-    }
-
-private:
-    HMODULE m_module = nullptr;
-};
+using namespace adaptertest;
 
 class Fake {
 public:
@@ -124,8 +55,8 @@ LldScanParameter Param(uint8_t pixelType, uint8_t bits, uint16_t xres, uint16_t 
 
 class AdapterTest : public ::testing::Test {
 protected:
-    AdapterTest() : m_installed(ExeDir() + "\\fakes\\adapter\\Pelcore.dll"), m_fake(m_installed.Path()) {}
-    InstalledLibrary m_installed;
+    AdapterTest() : m_installed(ExeDir() + "\\fakes\\adapter\\Pelcore.dll", "Pelcore.dll"), m_fake(m_installed.Path()) {}
+    InstalledFile m_installed;
     Fake m_fake;
     z58test::MessageBoxWatcher m_boxes;
 };
@@ -296,7 +227,7 @@ TEST_F(AdapterTest, ButtonsReportBitsZeroToFourOnly) {
 }
 
 TEST(AdapterBinding, MissingLibraryIsReportedOnceAndEveryCallFailsCleanly) {
-    InstalledLibrary none("");
+    InstalledFile none("", "Pelcore.dll");
     z58test::MessageBoxWatcher boxes;
     Adapter a;
     EXPECT_EQ(a.Call1("FindScannerEx", nullptr), 1u);
@@ -311,7 +242,7 @@ TEST(AdapterBinding, MissingLibraryIsReportedOnceAndEveryCallFailsCleanly) {
 }
 
 TEST(AdapterBinding, MissingEntryPointLeavesTheEarlierOnesBound) {
-    InstalledLibrary lib(ExeDir() + "\\fakes\\adapter-nobuttons\\Pelcore.dll");
+    InstalledFile lib(ExeDir() + "\\fakes\\adapter-nobuttons\\Pelcore.dll", "Pelcore.dll");
     Fake fake(lib.Path());
     z58test::MessageBoxWatcher boxes;
     Adapter a;

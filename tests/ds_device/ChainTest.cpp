@@ -1,6 +1,8 @@
 // The device over the real chain: TOLMDRV.dll beside this program, Pelcore.dll and the simulated
 // scanner in the product folder. One small scan, prepared, read whole and ended.
 #include <gtest/gtest.h>
+
+#include "ProductFolder.h"
 #include <windows.h>
 
 #include <string>
@@ -16,37 +18,8 @@ BOOL AfxModuleAttach(HINSTANCE hInstance);
 
 namespace {
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-// Puts a module into the product folder for the test and restores what was there.
-class Installed {
-public:
-    explicit Installed(const char* name) {
-        char win[MAX_PATH];
-        GetWindowsDirectoryA(win, MAX_PATH);
-        const std::string folder = std::string(win) + "\\twain_32\\Q36M\\";
-        CreateDirectoryA((std::string(win) + "\\twain_32").c_str(), nullptr);
-        CreateDirectoryA(folder.c_str(), nullptr);
-        m_target = folder + name;
-        m_backup = m_target + ".devtest";
-        m_hadOriginal = MoveFileExA(m_target.c_str(), m_backup.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        ok = CopyFileA((ProgramFolder() + name).c_str(), m_target.c_str(), FALSE) != 0;
-    }
-    ~Installed() {
-        DeleteFileA(m_target.c_str());
-        if (m_hadOriginal) MoveFileExA(m_backup.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    bool ok = false;
-
-private:
-    std::string m_target, m_backup;
-    bool m_hadOriginal = false;
-};
+using z58test::ProgramFolder;
+using Installed = z58test::ProductFolderFile;
 
 // Waits while another program of the same Wine server holds the user-interface mutex.
 void WaitForFreeMutex() {
@@ -64,7 +37,7 @@ TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
     ASSERT_TRUE(AfxModuleAttach(GetModuleHandleA(nullptr)));
     z58test::MessageBoxWatcher watcher;
     Installed pelcore("Pelcore.dll"), sim("UsbScanSim.dll");
-    ASSERT_TRUE(pelcore.ok && sim.ok);
+    ASSERT_TRUE(pelcore.Installed() && sim.Installed());
     SetEnvironmentVariableA("Z58_SIMULATOR", Z58_SIM_SCENARIO);
     ResetFrameValues();
     g_NoWindow = 1;

@@ -104,7 +104,9 @@ TEST_F(Prepare, SequenceAndToneTablesForEachKindOfScan) {
         EXPECT_TRUE(Has(param[0], "xres=300 yres=300 ")) << param[0].line;
         EXPECT_EQ(device->Param().block.lld.bitsPerPixel, c.bits) << "the record keeps the requested depth";
         EXPECT_EQ(g_FilmDoubleDepth, c.driverBits != c.bits ? 1 : 0);
-        if (c.gains) EXPECT_TRUE(Has(Only("SetAGData")[0], "gains=1.000,1.000,1.000"));
+        if (c.gains) {
+            EXPECT_TRUE(Has(Only("SetAGData")[0], "gains=1.000,1.000,1.000"));
+        }
         const std::string tpu = Only("SetTPUMode")[0].line;
         EXPECT_NE(tpu.find("mode=01000000"), std::string::npos) << tpu;
         EXPECT_EQ(ppl, 640);
@@ -197,7 +199,9 @@ TEST_F(Prepare, CalibrationWhenTheStatusAsksForIt) {
         EXPECT_EQ(Run(Record(300, 300, 1200, 1200, c.type, 0, c.type == 4 ? 24 : 8)), c.result);
         const auto calls = Only("DoCalibration");
         ASSERT_EQ(calls.size(), c.call ? 1u : 0u);
-        if (c.call) EXPECT_TRUE(Has(calls[0], c.call)) << calls[0].line;
+        if (c.call) {
+            EXPECT_TRUE(Has(calls[0], c.call)) << calls[0].line;
+        }
         EXPECT_EQ(Count("StartScan"), c.started ? 1 : 0);
         if (!c.started) {
             EXPECT_EQ(Entries().back(), "StopScan");

@@ -3,6 +3,8 @@
 // the glass. Each mechanism delivers the same image, with the document where it lies.
 #include <gtest/gtest.h>
 
+#include "ProductFolder.h"
+
 #include <cstdlib>
 
 #include "TransferHost.h"
@@ -11,35 +13,12 @@ using namespace xfertest;
 
 namespace {
 
-// Puts a module of bin into the product folder for the test and restores what was there.
-class Installed {
-public:
-    explicit Installed(const char* name) {
-        char win[MAX_PATH];
-        GetWindowsDirectoryA(win, MAX_PATH);
-        const std::string folder = std::string(win) + "\\twain_32\\Q36M\\";
-        CreateDirectoryA((std::string(win) + "\\twain_32").c_str(), nullptr);
-        CreateDirectoryA(folder.c_str(), nullptr);
-        m_target = folder + name;
-        m_backup = m_target + ".xfertest";
-        m_hadOriginal = MoveFileExA(m_target.c_str(), m_backup.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        ok = CopyFileA((ProgramFolder() + name).c_str(), m_target.c_str(), FALSE) != 0;
-    }
-    ~Installed() {
-        DeleteFileA(m_target.c_str());
-        if (m_hadOriginal) MoveFileExA(m_backup.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    bool ok = false;
-
-private:
-    std::string m_target, m_backup;
-    bool m_hadOriginal = false;
-};
+using Installed = z58test::ProductFolderFile;
 
 class Chain : public TransferHost {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pelcore.ok && sim.ok);
+        ASSERT_TRUE(pelcore.Installed() && sim.Installed());
         SetEnvironmentVariableA("Z58_SIMULATOR", "default");
         ASSERT_TRUE(CopyFileA((ProgramFolder() + "TOLMDRV.dll").c_str(), (folder.Path() + "TOLMDRV.dll").c_str(), FALSE));
         TransferHost::SetUp();
@@ -97,10 +76,12 @@ TEST_F(Chain, EveryMechanismDeliversTheDocumentInPlace) {
             const int y = FirstDark(im, im.width * 3 / 4, false);
             EXPECT_NEAR(x, (c.edgeX - c.frame.area[0]) * c.frame.dpi, 3);
             EXPECT_NEAR(y, (c.edgeY - c.frame.area[1]) * c.frame.dpi, 3);
-            if (mech == TWSX_NATIVE) first = im;
-            else if (im.width == first.width && im.height == first.height)
+            if (mech == TWSX_NATIVE) {
+                first = im;
+            } else if (im.width == first.width && im.height == first.height) {
                 EXPECT_LT(MeanDifference(im, first), c.frame.bits == 1 ? 16.0 : 6.0)
                     << "the same document as the native transfer (the scanner has noise)";
+            }
             EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
             ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
         }

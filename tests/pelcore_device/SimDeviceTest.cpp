@@ -461,7 +461,9 @@ TEST_F(SimScannerTest, RealignedLinesOfThePatternScene) {
             ASSERT_EQ(line[p * 3] >> 8, code) << "line " << l << " px " << p;
         }
         EXPECT_NE(line[0] & 0xFF, line[63 * 3] & 0xFF);
-        if (previous >= 0) EXPECT_EQ((code - previous) & 0xFF, 2) << "line " << l;
+        if (previous >= 0) {
+            EXPECT_EQ((code - previous) & 0xFF, 2) << "line " << l;
+        }
         previous = code;
     }
     EXPECT_EQ(Warnings(), 0);

@@ -86,7 +86,9 @@ TEST(Unload, DuringAScanReturnsAndTheScannerOpensAgain) {
         ASSERT_EQ(pel.start(), 0);
         std::vector<uint8_t> line(size_t(s.pixelsPerLine) * 3);
         for (int i = 0; i < 10; ++i) ASSERT_EQ(pel.image(1, line.data()), 0);
-        if (tc.fault) ASSERT_TRUE(fault(tc.fault));
+        if (tc.fault) {
+            ASSERT_TRUE(fault(tc.fault));
+        }
         UnloadOrDie(pel.dll);
         ASSERT_TRUE(fault("stall_at=-1"));
 
