@@ -122,7 +122,7 @@ TEST_F(OpenCloseTest, OpenWaitsThreeSecondsAfterAScan) {
     EXPECT_GE(took[0], took[1] + 500);
 }
 
-// Every wait on the device is bounded: a motor that never stops fails the open with the Part's
+// Every wait on the device is bounded: a motor that never stops fails the open with its error
 // code (last error 11) instead of holding the caller.
 TEST_F(OpenCloseTest, StuckMotorFailsTheOpen) {
     Scenario("[device]\nrecord=valid\n[faults]\nmotor_stuck_busy=1\n");
