@@ -69,8 +69,17 @@ function(z58_add_test name)
     list(APPEND labels gui)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  # The scanner-ASIC library's project registry (SOFTWARE\Pelcore) is one per prefix: the library's
+  # tests write it and every opened device reads it, so those tests and the ones that install the
+  # library into the Windows folder take turns.
+  set(locks "")
   if(T_WINDOWS_FOLDER)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows_folder)
+    list(APPEND locks windows_folder pelcore_registry)
+  elseif(name MATCHES "^pelcore_")
+    list(APPEND locks pelcore_registry)
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()
 

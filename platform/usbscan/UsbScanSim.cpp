@@ -167,6 +167,19 @@ struct IoBlock {
 #pragma pack(pop)
 static_assert(sizeof(IoBlock) == 16, "request block is 16 bytes");
 
+// The device behind a bulk transfer's handle, with its buffer checked; false with the error set.
+bool TransferDevice(HANDLE h, LPCVOID buf, DWORD size, uint64_t& id) {
+    if (!Lookup(h, id)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (size && !buf) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -243,14 +256,7 @@ BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LP
 
 BOOL WINAPI SimReadFile(HANDLE h, LPVOID buf, DWORD size, LPDWORD read, LPOVERLAPPED ov) {
     uint64_t id;
-    if (!Lookup(h, id)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (size && !buf) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
     IoResult r = S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
                               static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
@@ -259,14 +265,7 @@ BOOL WINAPI SimReadFile(HANDLE h, LPVOID buf, DWORD size, LPDWORD read, LPOVERLA
 
 BOOL WINAPI SimWriteFile(HANDLE h, LPCVOID buf, DWORD size, LPDWORD written, LPOVERLAPPED ov) {
     uint64_t id;
-    if (!Lookup(h, id)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (size && !buf) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
     IoResult r = S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size);
     return Finish(r, ov, written, op);

@@ -387,7 +387,7 @@ inline void CopySample(BYTE* d, const BYTE* s, uint32_t bytes) {
 }
 }  // namespace
 
-bool ScanDataPump::TakeColourLine8(BYTE* destination, uint32_t bytesPerLine) {
+bool ScanDataPump::TakeColourLine(BYTE* destination, uint32_t bytesPerLine, uint32_t sampleBytes) {
     if (cis_ || colourDistance_ == 0 || lineCount_ == 0) return TakeLine(destination, bytesPerLine);
     if (lineCount_ <= 2 * colourDistance_ || bytesPerLine != bytesPerLine_) return false;
     const uint32_t bgr = bgrSequence_ ^ (backScan_ ? 1u : 0u);
@@ -397,28 +397,11 @@ bool ScanDataPump::TakeColourLine8(BYTE* destination, uint32_t bytesPerLine) {
     const BYTE* last = LineAt(2 * dc);
     const BYTE* red = bgr ? last : first;
     const BYTE* blue = bgr ? first : last;
-    for (uint32_t i = 0; i + 3 <= bytesPerLine; i += 3) {
-        destination[i] = red[i];
-        destination[i + 1] = mid[i + 1];
-        destination[i + 2] = blue[i + 2];
-    }
-    return AdvanceLineBuffers();
-}
-
-bool ScanDataPump::TakeColourLine16(BYTE* destination, uint32_t bytesPerLine) {
-    if (cis_ || colourDistance_ == 0 || lineCount_ == 0) return TakeLine(destination, bytesPerLine);
-    if (lineCount_ <= 2 * colourDistance_ || bytesPerLine != bytesPerLine_) return false;
-    const uint32_t bgr = bgrSequence_ ^ (backScan_ ? 1u : 0u);
-    const uint32_t dc = colourDistance_;
-    const BYTE* first = LineAt(0);
-    const BYTE* mid = LineAt(dc);
-    const BYTE* last = LineAt(2 * dc);
-    const BYTE* red = bgr ? last : first;
-    const BYTE* blue = bgr ? first : last;
-    for (uint32_t i = 0; i + 6 <= bytesPerLine; i += 6) {
-        CopySample(destination + i, red + i, 2);
-        CopySample(destination + i + 2, mid + i + 2, 2);
-        CopySample(destination + i + 4, blue + i + 4, 2);
+    const uint32_t s = sampleBytes, pixel = 3 * sampleBytes;
+    for (uint32_t i = 0; i + pixel <= bytesPerLine; i += pixel) {
+        CopySample(destination + i, red + i, s);
+        CopySample(destination + i + s, mid + i + s, s);
+        CopySample(destination + i + 2 * s, blue + i + 2 * s, s);
     }
     return AdvanceLineBuffers();
 }

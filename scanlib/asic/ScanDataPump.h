@@ -99,8 +99,9 @@ public:
 
     bool Take(void* destination, uint32_t length);
     bool TakeLine(BYTE* destination, uint32_t bytesPerLine);
-    bool TakeColourLine8(BYTE* destination, uint32_t bytesPerLine);
-    bool TakeColourLine16(BYTE* destination, uint32_t bytesPerLine);
+    bool TakeColourLine(BYTE* destination, uint32_t bytesPerLine, uint32_t sampleBytes);
+    bool TakeColourLine8(BYTE* destination, uint32_t bytesPerLine) { return TakeColourLine(destination, bytesPerLine, 1); }
+    bool TakeColourLine16(BYTE* destination, uint32_t bytesPerLine) { return TakeColourLine(destination, bytesPerLine, 2); }
     bool TakeStaggerLine8(BYTE* destination, uint32_t bytesPerLine);
     bool TakeStaggerLine16(BYTE* destination, uint32_t bytesPerLine);
 
