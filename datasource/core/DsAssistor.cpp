@@ -107,6 +107,7 @@ TW_UINT16 CDsAssistor::EnableDS(TW_USERINTERFACE* ui) {
     if (m_state != kState4) return TWRC_SUCCESS;
 
     m_parent = static_cast<HWND>(ui->hParent);
+    m_hostThread = GetCurrentThreadId();
     g_NoWindow = ui->ShowUI == 0 ? 1 : 0;
     TW_UINT16 result = TWRC_SUCCESS;
 
@@ -169,11 +170,19 @@ TW_UINT16 CDsAssistor::SwitchButtonNotifications(BOOL enable, TW_UINT16 result, 
 }
 
 void CDsAssistor::Notify(TW_UINT16 msg) {
-    HMODULE dsm = LoadLibraryA("TWAIN_32.DLL");
+    // The Source Manager that drives the source: the standard one where the process has it
+    // loaded (a TWAIN_32.DLL beside it may be mapped with its imports unresolved and is never
+    // called then), otherwise TWAIN_32.DLL. Either module is held for the call.
+    HMODULE dsm = nullptr;
+    if (!GetModuleHandleExA(0, "TWAINDSM.DLL", &dsm)) dsm = LoadLibraryA("TWAIN_32.DLL");
     if (!dsm) return;
     auto entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(dsm, "DSM_Entry")));
     if (entry) entry(&m_dsIdentity, &m_appIdentity, DG_CONTROL, DAT_NULL, msg, nullptr);
     FreeLibrary(dsm);
+    // The standard Source Manager wakes a host only through its parent window: a host without one
+    // that waits in GetMessage gets a message here, passes it on with MSG_PROCESSEVENT and so
+    // receives the notification.
+    if (entry && m_hostThread) PostThreadMessageA(m_hostThread, WM_NULL, 0, 0);
 }
 
 void CDsAssistor::PostXferReady() {

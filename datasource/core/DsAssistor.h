@@ -100,6 +100,7 @@ private:
     BYTE* m_transferBuffer = nullptr;
     BYTE* m_transferCursor = nullptr;
     HWND m_parent = nullptr;
+    DWORD m_hostThread = 0;  // the thread that enabled the source; woken after a notification
     CString m_fileName;
     TW_UINT16 m_state = 0;
     TW_UINT16 m_conditionCode = 0;

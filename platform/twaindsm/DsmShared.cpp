@@ -7,11 +7,12 @@ namespace {
 constexpr uint32_t kMagic = 0x5A44534D;  // "ZDSM"
 }
 
-DsmShared::DsmShared() {
+DsmShared::DsmShared(bool strict) {
+    const char* tag = strict ? "Z58DSM-strict" : "Z58DSM";
     char name[64];
-    std::snprintf(name, sizeof name, "Local\\Z58DSM-lock-%lu", GetCurrentProcessId());
+    std::snprintf(name, sizeof name, "Local\\%s-lock-%lu", tag, GetCurrentProcessId());
     m_mutex = CreateMutexA(nullptr, FALSE, name);
-    std::snprintf(name, sizeof name, "Local\\Z58DSM-state-%lu", GetCurrentProcessId());
+    std::snprintf(name, sizeof name, "Local\\%s-state-%lu", tag, GetCurrentProcessId());
     if (!m_mutex) return;
     WaitForSingleObject(m_mutex, INFINITE);
     m_mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DsmSharedBlock), name);

@@ -1,6 +1,7 @@
 // State that the Source Manager keeps outside its own module memory: a source may load and unload
 // TWAIN_32.DLL for every notification, so what the host side set up must survive in a named
-// per-process shared block. Every access holds the block's named mutex.
+// per-process shared block. Every access holds the block's named mutex. The strict mode keeps a
+// block of its own: like the standard Source Manager it shares nothing with a TWAIN_32.DLL.
 #pragma once
 #include <windows.h>
 
@@ -26,7 +27,7 @@ struct DsmSharedBlock {
 
 class DsmShared {
 public:
-    DsmShared();
+    explicit DsmShared(bool strict);
     ~DsmShared();
     DsmShared(const DsmShared&) = delete;
     DsmShared& operator=(const DsmShared&) = delete;

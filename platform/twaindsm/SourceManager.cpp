@@ -14,18 +14,27 @@ const char* MsgName(TW_UINT16 msg) {
         default: return "?";
     }
 }
+bool Switch(const char* name) {
+    char v[8];
+    DWORD n = GetEnvironmentVariableA(name, v, sizeof v);
+    return n && n < sizeof v && v[0] != '0';
+}
 }  // namespace
 
+SourceManager::SourceManager() : m_strict(Switch("Z58_DSM_STRICT")) {}
+
+SourceManager::~SourceManager() {
+    for (OpenSource& s : m_open)
+        if (s.unresolved) FreeLibrary(s.unresolved);
+    delete m_shared;
+}
+
 DsmShared& SourceManager::Shared() {
-    if (!m_shared) m_shared = new DsmShared();
+    if (!m_shared) m_shared = new DsmShared(m_strict);
     return *m_shared;
 }
 
-bool SourceManager::KeepLoaded() {
-    char v[8];
-    DWORD n = GetEnvironmentVariableA("Z58_DSM_KEEPLOADED", v, sizeof v);
-    return n && n < sizeof v && v[0] != '0';
-}
+bool SourceManager::KeepLoaded() { return Switch("Z58_DSM_KEEPLOADED"); }
 
 SourceManager::OpenSource* SourceManager::FindOpen(uint32_t id) {
     for (OpenSource& s : m_open)
@@ -162,8 +171,13 @@ TW_UINT16 SourceManager::OpenDS(pTW_IDENTITY origin, pTW_IDENTITY id) {
         return Fail(TWCC_NODS);
     }
     const uint32_t sid = e->identity.Id;
+    HMODULE unresolved = nullptr;
+    if (m_strict) {
+        unresolved = LoadLibraryExA("TWAIN_32.DLL", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        DsmLog("strict: TWAIN_32.DLL %s without its imports", unresolved ? "mapped" : "not found");
+    }
     // Listed before the call: a source may notify from inside its own open.
-    m_open.push_back({sid, m, entry});
+    m_open.push_back({sid, m, entry, unresolved});
     Shared().With([&](DsmSharedBlock& b) {
         for (uint32_t& slot : b.openIds)
             if (!slot) { slot = sid; break; }
@@ -180,6 +194,7 @@ TW_UINT16 SourceManager::OpenDS(pTW_IDENTITY origin, pTW_IDENTITY id) {
                 if (slot == sid) slot = 0;
             return 0;
         });
+        if (unresolved) FreeLibrary(unresolved);
         if (!KeepLoaded()) FreeLibrary(m);
         m_condition = st.ConditionCode;
         return rc;
@@ -194,6 +209,7 @@ TW_UINT16 SourceManager::CloseDS(pTW_IDENTITY origin, pTW_IDENTITY id) {
     const uint32_t sid = s->id;
     const DSENTRYPROC entry = s->entry;
     const HMODULE m = s->module;
+    const HMODULE unresolved = s->unresolved;
     TW_UINT16 rc = entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, id);
     if (rc != TWRC_SUCCESS) {  // the source refuses (it stays open); its own status says why
         TW_STATUS st = {TWCC_BUMMER, 0};
@@ -211,6 +227,7 @@ TW_UINT16 SourceManager::CloseDS(pTW_IDENTITY origin, pTW_IDENTITY id) {
         b.pendingCount = keep;
         return 0;
     });
+    if (unresolved) FreeLibrary(unresolved);
     if (!KeepLoaded()) FreeLibrary(m);
     return TWRC_SUCCESS;
 }
@@ -254,11 +271,13 @@ TW_UINT16 SourceManager::Notify(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT1
         if (!dest || !b.appId || dest->Id != b.appId) return "bad-dest";
         if (b.pendingCount >= uint32_t(kDsmMaxPending)) return "queue-full";
         b.pending[b.pendingCount++] = {origin->Id, msg};
-        // Wake the host's loop; the message itself comes with its next MSG_PROCESSEVENT.
+        // Wake the host's loop; the message itself comes with its next MSG_PROCESSEVENT. The strict
+        // mode wakes only a host that gave a parent window.
         HWND wnd = reinterpret_cast<HWND>(uintptr_t(b.hostWindow));
-        if (!wnd || !PostMessageA(wnd, WM_NULL, 0, 0)) PostThreadMessageA(b.hostThread, WM_NULL, 0, 0);
-        return "queued";
+        if (wnd && PostMessageA(wnd, WM_NULL, 0, 0)) return "queued, woke the parent window";
+        if (!m_strict && PostThreadMessageA(b.hostThread, WM_NULL, 0, 0)) return "queued, woke the host thread";
+        return "queued, no wake";
     });
     DsmLog("notify %s origin=%lu dest=%lu %s", MsgName(msg), oid, did, verdict);
-    return std::strcmp(verdict, "queued") == 0 ? TWRC_SUCCESS : TWRC_FAILURE;
+    return std::strncmp(verdict, "queued", 6) == 0 ? TWRC_SUCCESS : TWRC_FAILURE;
 }

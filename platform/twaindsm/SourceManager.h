@@ -3,6 +3,11 @@
 // to the open source named by pDest. Source side: DAT_NULL with MSG_XFERREADY / MSG_CLOSEDSREQ,
 // queued and handed to the host in the TWMessage of its next MSG_PROCESSEVENT; the host is never
 // called back.
+//
+// Z58_DSM_STRICT=1 (read when the module starts) behaves as the standard 2.x Source Manager does
+// where our own is lenient: it maps "TWAIN_32.DLL" for every source it opens without resolving its
+// imports (so a source that loads that name for a notification calls into an unresolved module),
+// and it wakes the host only through the DAT_PARENT window (never a thread message).
 #pragma once
 #include <windows.h>
 
@@ -15,8 +20,8 @@
 
 class SourceManager {
 public:
-    SourceManager() = default;
-    ~SourceManager() { delete m_shared; }
+    SourceManager();
+    ~SourceManager();
     SourceManager(const SourceManager&) = delete;
     SourceManager& operator=(const SourceManager&) = delete;
 
@@ -28,6 +33,7 @@ private:
         uint32_t id;
         HMODULE module;
         DSENTRYPROC entry;
+        HMODULE unresolved;  // strict mode: TWAIN_32.DLL mapped for the source without its imports
     };
 
     TW_UINT16 Fail(TW_UINT16 cc) { m_condition = cc; return TWRC_FAILURE; }
@@ -46,6 +52,7 @@ private:
 
     DsmShared& Shared();
 
+    const bool m_strict;
     uint32_t m_appId = 0;       // assigned at MSG_OPENDSM
     uint32_t m_nextAppId = 1;
     TW_UINT16 m_condition = TWCC_SUCCESS;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DsHost.h"
+#include "FakePattern.h"
 #include "MessageBoxWatcher.h"
 
 namespace xfertest {
@@ -43,6 +44,24 @@ struct HostImage {
         return r[size_t(x) * (bits / 8) + c];
     }
 };
+
+// What the fake adapter delivers at (x, y) of a scan at the scanner's own resolution.
+inline uint32_t Pattern(int bits, int x, int y, int c) {
+    if (bits == 1) return fakelld::Bit(x, y) ? 1 : 0;
+    return fakelld::Sample8(uint32_t(x), uint32_t(y), c, bits == 24 ? 3 : 1);
+}
+
+inline void ExpectPattern(const HostImage& im) {
+    const int channels = im.bits == 24 ? 3 : 1;
+    int wrong = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            for (int c = 0; c < channels; ++c)
+                if (im.Sample(x, y, c) != Pattern(im.bits, x, y, c) && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " sample " << c << ": " << im.Sample(x, y, c)
+                                  << " instead of " << Pattern(im.bits, x, y, c);
+    EXPECT_EQ(wrong, 0);
+}
 
 // A BMP in memory (file or global-memory DIB without its file header) back to top-down rows.
 inline HostImage FromDib(const BYTE* info, size_t size) {

@@ -40,6 +40,13 @@ public:
         return m_entry(&app, dest, dg, dat, msg, data);
     }
     TW_UINT16 OpenDsm() { return Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &m_wnd); }
+    // A host that gives the Source Manager no parent window.
+    TW_UINT16 OpenDsmWithoutParent() {
+        HWND none = nullptr;
+        return Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none);
+    }
+    // What a source sends to announce a transfer or ask to be closed.
+    TW_UINT16 NotifyAs(pTW_IDENTITY src, TW_UINT16 msg) { return m_entry(src, &app, DG_CONTROL, DAT_NULL, msg, nullptr); }
     TW_UINT16 CloseDsm() { return Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &m_wnd); }
     TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) { return Call(nullptr, DG_CONTROL, DAT_IDENTITY, msg, id); }
     // The Source Manager's own condition code (pDest null) or the source's.

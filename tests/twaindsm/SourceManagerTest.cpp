@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ChildProcess.h"
 #include "DsmHost.h"
 
 using bench::DsmHost;
@@ -236,6 +237,91 @@ TEST_F(SourceManagerTest, NotificationFromASeparatelyLoadedManagerIsDelivered) {
     host.Call(&src, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
     EXPECT_EQ(TWRC_SUCCESS, host.Identity(MSG_CLOSEDS, &src));
     EXPECT_EQ(TWRC_SUCCESS, host.CloseDsm());
+}
+
+// Whether the module's import address table holds addresses (a module mapped without resolving
+// its imports still holds the name table's entries there).
+bool ImportsResolved(HMODULE m) {
+    auto* base = reinterpret_cast<const BYTE*>(m);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); dir.VirtualAddress && d->Name; ++d)
+        if (d->OriginalFirstThunk)
+            return reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->FirstThunk)->u1.Function !=
+                   reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk)->u1.AddressOfData;
+    return true;
+}
+
+// The strict mode, run under the standard Source Manager's module name as a host loads it.
+class StrictManagerTest : public SourceManagerTest {
+protected:
+    void SetUp() override {
+        SourceManagerTest::SetUp();
+        ASSERT_TRUE(CopyFileA(Full(kDsm).c_str(), strictDsm.c_str(), FALSE));
+    }
+    std::string strictDsm = tmp / "TWAINDSM.DLL";
+};
+
+TEST_F(StrictManagerTest, MapsTwain32WithoutItsImportsForEveryOpenSource) {
+    ScopedEnv strict("Z58_DSM_STRICT", "1");
+    {
+        DsmHost host(strictDsm);
+        TW_IDENTITY src;
+        OpenSource(host, src);
+        HMODULE legacy = GetModuleHandleA("TWAIN_32.DLL");
+        ASSERT_NE(nullptr, legacy);
+        EXPECT_FALSE(ImportsResolved(legacy));
+        EXPECT_TRUE(ImportsResolved(GetModuleHandleA("TWAINDSM.DLL")));
+        ASSERT_EQ(TWRC_SUCCESS, host.Identity(MSG_CLOSEDS, &src));
+        EXPECT_EQ(nullptr, GetModuleHandleA("TWAIN_32.DLL")) << "given back with the source";
+        EXPECT_EQ(TWRC_SUCCESS, host.CloseDsm());
+    }
+    // The bench's source announces through TWAIN_32.DLL: a host meets the crash the standard
+    // Source Manager causes; under our own lenient one the same host transfers its frame.
+    const std::string cmd = "dsm_blocking_host.exe \"" + strictDsm + "\" \"Z58 Test Source\" native \"" +
+                            (tmp / "out.bmp") + "\"";
+    bench::ChildResult r = bench::RunChild(cmd, tmp);
+    EXPECT_EQ(3u, r.exitCode) << r.out << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("crash: exception c0000005")) << r.out;
+    SetEnvironmentVariableA("Z58_DSM_STRICT", nullptr);
+    r = bench::RunChild("dsm_blocking_host.exe TWAIN_32.DLL \"Z58 Test Source\" native \"" + (tmp / "out.bmp") + "\"",
+                        tmp);
+    EXPECT_EQ(0u, r.exitCode) << r.out << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("frame 200 x 100")) << r.out;
+}
+
+TEST_F(StrictManagerTest, WakesTheHostOnlyThroughItsParentWindow) {
+    struct Case {
+        bool strict, parent;
+        bool windowMessage, threadMessage;
+    } cases[] = {
+        {true, true, true, false},
+        {true, false, false, false},
+        {false, true, true, false},
+        {false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.strict ? "strict" : "lenient") << (c.parent ? ", parent" : ", none"));
+        ScopedEnv strict("Z58_DSM_STRICT", c.strict ? "1" : "0");
+        DsmHost host(c.strict ? strictDsm : std::string(kDsm));
+        ASSERT_TRUE(host.Loaded());
+        ASSERT_EQ(TWRC_SUCCESS, c.parent ? host.OpenDsm() : host.OpenDsmWithoutParent());
+        TW_IDENTITY src = {};
+        ASSERT_EQ(TWRC_SUCCESS, host.Identity(MSG_GETFIRST, &src));
+        ASSERT_EQ(TWRC_SUCCESS, host.Identity(MSG_OPENDS, &src));
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        // As a source that calls the Source Manager driving it.
+        ASSERT_EQ(TWRC_SUCCESS, host.NotifyAs(&src, MSG_XFERREADY));
+        EXPECT_EQ(c.windowMessage, PeekMessageA(&m, host.Window(), WM_NULL, WM_NULL, PM_REMOVE) != FALSE);
+        EXPECT_EQ(c.threadMessage, PeekMessageA(&m, HWND(-1), WM_NULL, WM_NULL, PM_REMOVE) != FALSE);
+        TW_UINT16 note = 0;
+        EXPECT_EQ(TWRC_DSEVENT, host.ProcessEvent(&src, &note)) << "delivered with the next event all the same";
+        EXPECT_EQ(MSG_XFERREADY, note);
+        ASSERT_EQ(TWRC_SUCCESS, host.Identity(MSG_CLOSEDS, &src));
+        EXPECT_EQ(TWRC_SUCCESS, host.CloseDsm());
+    }
 }
 
 }  // namespace
