@@ -275,6 +275,11 @@ TW_UINT16 CDsAssistor::NegotiateCap(TwainTriplet* triplet, TW_UINT16* conditionC
         auto needs = [&](uint32_t bit, Answer (*fn)(CapabilityRecord&, TW_CAPABILITY*)) {
             answer = (r->messages & bit) ? fn(*r, cap) : Answer{TWRC_FAILURE, TWCC_CAPBADOPERATION};
         };
+        // A set or a reset of the pixel type (also a refused value) becomes frame 0's pixel type,
+        // so that a later ICAP_BITDEPTH answers for it and does not bring an older one back.
+        auto frameFollows = [&](uint32_t bit) {
+            if (r->id == ICAP_PIXELTYPE && (r->messages & bit)) FrameAt(0).pixelType = caps::CurrentU16(ICAP_PIXELTYPE);
+        };
         switch (triplet->MSG) {
             case MSG_GET: needs(TWQC_GET, CapGet); break;
             case MSG_GETCURRENT:
@@ -285,10 +290,12 @@ TW_UINT16 CDsAssistor::NegotiateCap(TwainTriplet* triplet, TW_UINT16* conditionC
                 break;
             case MSG_SET:
                 needs(TWQC_SET, CapSet);
-                if (r->id == ICAP_PIXELTYPE && (r->messages & TWQC_SET))
-                    FrameAt(0).pixelType = caps::CurrentU16(ICAP_PIXELTYPE);
+                frameFollows(TWQC_SET);
                 break;
-            case MSG_RESET: needs(TWQC_RESET, CapReset); break;
+            case MSG_RESET:
+                needs(TWQC_RESET, CapReset);
+                frameFollows(TWQC_RESET);
+                break;
             case MSG_QUERYSUPPORT: answer = CapQuerySupport(*r, cap); break;
             default: break;
         }

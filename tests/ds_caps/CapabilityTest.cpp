@@ -230,6 +230,70 @@ TEST_F(CapabilityTest, EnumerationSetKeepsTheLastAcceptableItem) {
     EXPECT_EQ(Ask(ICAP_PIXELTYPE, MSG_GETCURRENT).bytes, OneU16(TWTY_UINT16, 2));
 }
 
+// The pixel type and the bit depth it selects through sets, resets and gets, before the enable
+// (the bit depth then follows frame 0) and after an enable without the window.
+TEST_F(CapabilityTest, PixelTypeAndBitDepthFollowSetsAndResets) {
+    struct Step {
+        TW_UINT16 cap, msg;
+        uint16_t set;  // the value of a MSG_SET
+        Bytes want;    // the answer's container (none for a set)
+    };
+    const uint16_t U = TWTY_UINT16;
+    const Step steps[] = {
+        {ICAP_PIXELTYPE, MSG_SET, TWPT_BW, {}},
+        {ICAP_PIXELTYPE, MSG_GETCURRENT, 0, OneU16(U, TWPT_BW)},
+        {ICAP_BITDEPTH, MSG_GET, 0, EnumU16(U, {1}, 0, 0)},
+        {ICAP_BITDEPTH, MSG_GETCURRENT, 0, OneU16(U, 1)},
+        {ICAP_PIXELTYPE, MSG_SET, TWPT_GRAY, {}},
+        {ICAP_BITDEPTH, MSG_SET, 16, {}},
+        {ICAP_BITDEPTH, MSG_GET, 0, EnumU16(U, {8, 16}, 1, 0)},
+        // A reset makes colour current; the bit depth asked next is colour's, and colour stays.
+        {ICAP_PIXELTYPE, MSG_RESET, 0, OneU16(U, TWPT_RGB)},
+        {ICAP_BITDEPTH, MSG_GET, 0, EnumU16(U, {24, 48}, 0, 0)},
+        {ICAP_PIXELTYPE, MSG_GETCURRENT, 0, OneU16(U, TWPT_RGB)},
+        {ICAP_PIXELTYPE, MSG_GET, 0, EnumU16(U, {0, 1, 2}, 2, 2)},
+        // Grey keeps its own depth; resetting the depth resets grey's alone.
+        {ICAP_PIXELTYPE, MSG_SET, TWPT_GRAY, {}},
+        {ICAP_BITDEPTH, MSG_GETCURRENT, 0, OneU16(U, 16)},
+        {ICAP_BITDEPTH, MSG_RESET, 0, OneU16(U, 8)},
+        {ICAP_PIXELTYPE, MSG_GETCURRENT, 0, OneU16(U, TWPT_GRAY)},
+        {ICAP_PIXELTYPE, MSG_SET, TWPT_RGB, {}},
+        {ICAP_BITDEPTH, MSG_SET, 48, {}},
+        {ICAP_PIXELTYPE, MSG_SET, TWPT_BW, {}},
+        {ICAP_PIXELTYPE, MSG_RESET, 0, OneU16(U, TWPT_RGB)},
+        {ICAP_BITDEPTH, MSG_GETCURRENT, 0, OneU16(U, 48)},
+        {ICAP_BITDEPTH, MSG_GET, 0, EnumU16(U, {24, 48}, 1, 0)},
+        {ICAP_PIXELTYPE, MSG_GETCURRENT, 0, OneU16(U, TWPT_RGB)},
+        // Back to colour at 24 bits, as at the start.
+        {ICAP_PIXELTYPE, MSG_SET, TWPT_GRAY, {}},
+        {ICAP_BITDEPTH, MSG_RESET, 0, OneU16(U, 8)},
+        {ICAP_PIXELTYPE, MSG_RESET, 0, OneU16(U, TWPT_RGB)},
+        {ICAP_BITDEPTH, MSG_SET, 24, {}},
+    };
+    auto run = [&](const char* where) {
+        for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+            const Step& s = steps[i];
+            SCOPED_TRACE(testing::Message() << where << ", step " << i);
+            Result r = s.msg == MSG_SET ? SetOne(s.cap, OneU16(U, s.set)) : Ask(s.cap, s.msg);
+            ASSERT_EQ(r.rc, TWRC_SUCCESS) << r.cc;
+            if (s.msg != MSG_SET) {
+                EXPECT_EQ(r.conType, s.want.size() == 8 ? TWON_ONEVALUE : TWON_ENUMERATION);
+                EXPECT_EQ(r.bytes, s.want);
+            }
+        }
+    };
+    run("state 4");
+    ASSERT_EQ(m_ds.Enable(0), TWRC_SUCCESS);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(m_ds.Call(DAT_IMAGEINFO, MSG_GET, &info, DG_IMAGE), TWRC_SUCCESS);
+    EXPECT_EQ(info.PixelType, TWPT_RGB) << "the scan is the pixel type the host was told";
+    EXPECT_EQ(info.BitsPerPixel, 24);
+    run("state 6");
+    TW_PENDINGXFERS pending{};
+    m_ds.Call(DAT_PENDINGXFERS, MSG_RESET, &pending);
+    EXPECT_EQ(m_ds.Disable(), TWRC_SUCCESS);
+}
+
 TEST_F(CapabilityTest, FramesRoundTripAndRefuseAnEmptyArea) {
     Result r = Ask(ICAP_FRAMES, MSG_GETCURRENT);
     ASSERT_EQ(r.rc, TWRC_SUCCESS);
