@@ -185,6 +185,8 @@ TW_UINT16 CImageLayoutHandler::Execute(TwainTriplet* t) {
         float bottom = Clamp(Fix32ToFloat(layout->Frame.Bottom), 0.0f, kGlassHeight);
         if (left > right) std::swap(left, right);
         if (top > bottom) std::swap(top, bottom);
+        // Nothing left of it (no width or height, or wholly off the glass): no area to scan.
+        if (left == right || top == bottom) return Fail(TWCC_BADVALUE);
         Assistor()->SetCurrentFrame(top, left, right, bottom);
         return TWRC_SUCCESS;
     }

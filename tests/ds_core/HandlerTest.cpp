@@ -159,13 +159,41 @@ TEST_P(Handlers, ImageLayoutAnswersTheFixedLayout) {
         EXPECT_EQ(l.FrameNumber, 1u);
         EXPECT_TRUE(b.UntouchedFrom(sizeof l));
     }
-    // Set and reset succeed without writing; the answer stays the fixed one.
-    TW_IMAGELAYOUT set{};
-    set.Frame.Right = {-5, 0};
-    set.Frame.Bottom = {300, 0};
-    TW_IMAGELAYOUT before = set;
-    EXPECT_EQ(ds->Call(DAT_IMAGELAYOUT, MSG_SET, &set, DG_IMAGE), TWRC_SUCCESS);
-    EXPECT_EQ(std::memcmp(&set, &before, sizeof set), 0);
+    // A set keeps what lies on the glass, with its edges in order, and refuses a frame with
+    // nothing on it; it writes nothing back, and the answer stays the fixed one.
+    const struct {
+        TW_INT16 left, top, right, bottom;
+        TW_UINT16 rc;
+        double scanned[4];  // ICAP_FRAMES current afterwards: left, top, right, bottom
+    } frames[] = {
+        {-5, 1, 2, 300, TWRC_SUCCESS, {0, 1, 2, 11.69}},
+        {3, 4, 1, 2, TWRC_SUCCESS, {1, 2, 3, 4}},
+        {1, 1, 1, 2, TWRC_FAILURE, {1, 2, 3, 4}},   // no width
+        {1, 2, 3, 2, TWRC_FAILURE, {1, 2, 3, 4}},   // no height
+        {9, 1, 12, 2, TWRC_FAILURE, {1, 2, 3, 4}},  // right of the glass
+        {1, -3, 2, -1, TWRC_FAILURE, {1, 2, 3, 4}}, // above it
+        {-5, 1, 0, 2, TWRC_FAILURE, {1, 2, 3, 4}},  // touching its edge from outside
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(testing::Message() << f.left << "," << f.top << "," << f.right << "," << f.bottom);
+        TW_IMAGELAYOUT set{};
+        set.Frame = {{f.left, 0}, {f.top, 0}, {f.right, 0}, {f.bottom, 0}};
+        TW_IMAGELAYOUT before = set;
+        EXPECT_EQ(ds->Call(DAT_IMAGELAYOUT, MSG_SET, &set, DG_IMAGE), f.rc);
+        EXPECT_EQ(ds->Status(), f.rc == TWRC_SUCCESS ? TWCC_SUCCESS : TWCC_BADVALUE);
+        EXPECT_EQ(std::memcmp(&set, &before, sizeof set), 0);
+        if (!Open()) continue;  // no capability before the open
+        TW_CAPABILITY cap{ICAP_FRAMES, TWON_ONEVALUE, nullptr};
+        ASSERT_EQ(ds->Call(DAT_CAPABILITY, MSG_GETCURRENT, &cap), TWRC_SUCCESS);
+        const BYTE* one = static_cast<const BYTE*>(GlobalLock(cap.hContainer));
+        for (int i = 0; i < 4; ++i) {
+            TW_FIX32 edge;
+            std::memcpy(&edge, one + 2 + 4 * i, 4);
+            EXPECT_NEAR(edge.Whole + edge.Frac / 65536.0, f.scanned[i], 1.0 / 65536) << "edge " << i;
+        }
+        GlobalUnlock(cap.hContainer);
+        GlobalFree(cap.hContainer);
+    }
     Block r;
     EXPECT_EQ(ds->Call(DAT_IMAGELAYOUT, MSG_RESET, r.bytes, DG_IMAGE), TWRC_SUCCESS);
     EXPECT_TRUE(r.UntouchedFrom(0));
