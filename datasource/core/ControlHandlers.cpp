@@ -137,6 +137,7 @@ TW_UINT16 CPendingXfersHandler::Execute(TwainTriplet* t) {
             return Fail(TWCC_SEQERROR);
         }
         if (!pending) return Fail(TWCC_BADVALUE);
+        a->LeaveImage();
         if (!g_StatusShown) a->ScanDone();
         g_StatusShown = 0;
         g_EndOfScanDone = 1;
@@ -147,12 +148,12 @@ TW_UINT16 CPendingXfersHandler::Execute(TwainTriplet* t) {
     case MSG_ENDXFER:
         if (ScanRunning()) return Fail(TWCC_SEQERROR);
         if (!pending) return Fail(TWCC_BADVALUE);
-        if (!g_EndOfScanDone) {
-            if (!g_StatusShown) a->ScanDone();
-            g_StatusShown = 0;
-            g_EndOfScanDone = 1;
+        {
+            const bool cutShort = a->LeaveImage();
+            a->EndScanOnce();
+            if (g_PendingCount > 0) --g_PendingCount;
+            if (cutShort && g_PendingCount == 0) g_MemoryXferEnded = 1;
         }
-        if (g_PendingCount > 0) --g_PendingCount;
         pending->Count = static_cast<TW_UINT16>(g_PendingCount);
         if (a->GetState() == kState7) a->SetState(kState6);
         if (!g_KeepOpen) a->PostCloseRequest();

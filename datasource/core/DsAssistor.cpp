@@ -10,6 +10,7 @@
 #include "Scanner.h"
 #include "StillImage.h"
 #include "UiStrings.h"
+#include "XferState.h"
 
 IMPLEMENT_DYNCREATE(CDsAssistor, CObject)
 
@@ -47,6 +48,11 @@ CDsAssistor::CDsAssistor() {
 }
 
 CDsAssistor::~CDsAssistor() {
+    // A host that unloads the source in the middle of a transfer: the scan still ends.
+    if (m_scanner && !m_scanner->IsNull()) {
+        LeaveImage();
+        EndScanOnce();
+    }
     delete[] g_LineBuffer;
     g_LineBuffer = nullptr;
     delete[] m_transferBuffer;
@@ -132,6 +138,9 @@ TW_UINT16 CDsAssistor::DisableDS() {
         m_conditionCode = TWCC_SEQERROR;
         return TWRC_FAILURE;
     }
+    // Leaving state 7 (or 6) without MSG_ENDXFER ends the scan, so the next one starts clean.
+    LeaveImage();
+    EndScanOnce();
     if (CMainDlg* main = CMainDlg::Current()) {
         main->SaveSettings();
         m_ui->Destroy();
@@ -141,6 +150,8 @@ TW_UINT16 CDsAssistor::DisableDS() {
 }
 
 TW_UINT16 CDsAssistor::CloseDS() {
+    LeaveImage();
+    EndScanOnce();
     ForgetApplication();
     m_state = kState3;
     ClearCaps();
@@ -187,10 +198,23 @@ void CDsAssistor::Notify(TW_UINT16 msg) {
 
 void CDsAssistor::PostXferReady() {
     m_state = kState6;
+    g_MemoryXferEnded = 0;
     Notify(MSG_XFERREADY);
 }
 
 void CDsAssistor::PostCloseRequest() { Notify(MSG_CLOSEDSREQ); }
+
+bool CDsAssistor::LeaveImage() {
+    g_InfoAnswered = 0;
+    return EndMemoryTransfer();
+}
+
+void CDsAssistor::EndScanOnce() {
+    if (g_EndOfScanDone) return;
+    if (!g_StatusShown) ScanDone();
+    g_StatusShown = 0;
+    g_EndOfScanDone = 1;
+}
 
 int CDsAssistor::RequestClose(int flag) {
     if (flag) g_KeepOpen = 0;

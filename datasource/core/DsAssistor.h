@@ -65,6 +65,14 @@ public:
     void PostXferReady();
     void PostCloseRequest();
 
+    // The host leaves the current image (MSG_ENDXFER, MSG_RESET, a disable, a close, the module's
+    // unload): an open memory transfer ends and the image information is forgotten. True when a
+    // memory transfer was cut short.
+    bool LeaveImage();
+    // The end-of-scan operation, once per scan: not when the scan already ended or a status
+    // message was shown.
+    void EndScanOnce();
+
     // IDsSink.
     int RequestClose(int flag) override;
     int StartPreview(int* bitsPerPixel, int* widthPixels, int* heightLines) override;
@@ -82,6 +90,14 @@ public:
     float GetFrameYResolution(int f);
     int GetFrameBits(int type, int f);
     void GetFrameRect(int f, float rect[4]);
+    // The frame's values and the image size that DAT_IMAGEINFO answers for frame f (before any
+    // rotation); the size becomes the transfer's image width and height, answered for this image.
+    struct InfoGeometry {
+        float xResolution, yResolution;
+        int pixelType, bits;
+        uint32_t width, length;
+    };
+    InfoGeometry AnswerImageGeometry(int f);
     int ReadWholeImage(CScanParam* p);
     HGLOBAL BuildDib();
     int WriteTransferFile(const char* name);

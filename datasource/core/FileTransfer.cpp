@@ -75,6 +75,8 @@ TW_UINT16 CImageFileXferHandler::Execute(TwainTriplet* t) {
         const int f = counted < 0 ? 0 : counted;
         CScanParam& rec = ScanParamAt(f);
         a->BuildScanParam(&rec, f);
+        // Without DAT_IMAGEINFO for this image the frame is scanned at the size it would answer.
+        if (!g_InfoAnswered) a->AnswerImageGeometry(f);
         int bytes = 0;
         const int depth = rec.block.lld.bitsPerPixel;
         const CString name = a->GetFileName();

@@ -122,7 +122,8 @@ bool NextRow(CFakeScanner* scanner, uint8_t* dst) {
 }
 
 // Collects the whole frame into the assistor's image, mirrors it, and turns the output round.
-bool CollectWholeImage(CFakeScanner* scanner) {
+// Returns 0, or the condition code of the failure (no memory for the image, or the scanner's).
+TW_UINT16 CollectWholeImage(CFakeScanner* scanner) {
     MemTransfer& m = s_mem;
     CScanImage& image = TransferImage();
     const WORD channels = (m.B == 3 || m.B == 6) ? 3 : 1;
@@ -137,21 +138,28 @@ bool CollectWholeImage(CFakeScanner* scanner) {
     }
     if (!ok) {
         BrandMessageBox(IDS_MEMORY_NOT_ENOUGH, MB_OK);
-        return false;
+        return TWCC_LOWMEMORY;
     }
     for (uint32_t y = 0; y < m.rows; ++y) {
         m.delivered = y;
-        if (!NextScanRow(scanner, image.GetBits() + uint64_t(y) * m.rowBytes)) return false;
+        if (!NextScanRow(scanner, image.GetBits() + uint64_t(y) * m.rowBytes)) return TWCC_OPERATIONERROR;
     }
     m.delivered = 0;
     if (g_MirrorCode) xfer::MirrorInPlace(image, g_MirrorCode);
     xfer::OrientedSize(image, g_RotationCode, &m.outWidth, &m.outRows);
     m.outRowBytes = static_cast<uint32_t>(xfer::RowBytes(m.outWidth, image.GetDepth()));
     m.oriented = true;
-    return true;
+    return TWCC_SUCCESS;
 }
 
 }  // namespace
+
+bool EndMemoryTransfer() {
+    if (!s_mem.active) return false;
+    if (s_mem.managed) ColorMatchEnd();
+    ResetStrips();
+    return true;
+}
 
 TW_UINT16 CSetupMemXferHandler::Execute(TwainTriplet* t) {
     CDsAssistor* a = Assistor();
@@ -187,16 +195,18 @@ TW_UINT16 CImageMemXferHandler::Execute(TwainTriplet* t) {
     }
     if (!mx) return Fail(TWCC_BADVALUE);
     const TW_UINT16 state = a->GetState();
-    if (state != kState6 && (state != kState7 || !s_mem.active)) return Fail(TWCC_SEQERROR);
+    // After the host ended a transfer before its last strip, a further call is no continuation.
+    if (state == kState6 ? g_MemoryXferEnded != 0 : (state != kState7 || !s_mem.active)) return Fail(TWCC_SEQERROR);
 
     // The host's buffer: its length bounds every strip; a handle is locked for the copy.
     const bool isHandle = (mx->Memory.Flags & TWMF_HANDLE) != 0;
     if (!mx->Memory.TheMem || mx->Memory.Length == 0) return Fail(TWCC_BADVALUE);
 
+    // Every failure leaves its condition code for DAT_STATUS.
     auto fail = [&](TW_UINT16 result, TW_UINT16 cc) {
         if (s_mem.managed) ColorMatchEnd();
         ResetStrips();
-        if (cc) a->SetConditionCode(cc);
+        a->SetConditionCode(cc);
         // The failed scan ends here, whatever message was shown.
         a->ScanDone();
         g_EndOfScanDone = 1;
@@ -271,8 +281,10 @@ TW_UINT16 CImageMemXferHandler::Execute(TwainTriplet* t) {
         m.outWidth = m.width;
         m.outRows = m.rows;
         m.outRowBytes = m.rowBytes;
-        if (turned && !CollectWholeImage(a->GetScanner()))
-            return fail(g_StatusShown ? TWRC_FAILURE : TWRC_CANCEL, 0);
+        if (turned) {
+            const TW_UINT16 cc = CollectWholeImage(a->GetScanner());
+            if (cc) return fail(cc == TWCC_LOWMEMORY || g_StatusShown ? TWRC_FAILURE : TWRC_CANCEL, cc);
+        }
     }
 
     MemTransfer& m = s_mem;
@@ -322,7 +334,7 @@ TW_UINT16 CImageMemXferHandler::Execute(TwainTriplet* t) {
     if (isHandle) GlobalUnlock(static_cast<HGLOBAL>(mx->Memory.TheMem));
     if (!ok) {
         mx->Rows = mx->BytesWritten = 0;
-        return fail(g_StatusShown ? TWRC_FAILURE : TWRC_CANCEL, 0);
+        return fail(g_StatusShown ? TWRC_FAILURE : TWRC_CANCEL, TWCC_OPERATIONERROR);
     }
     if (m.delivered < m.outRows) return TWRC_SUCCESS;
     if (m.managed) ColorMatchEnd();

@@ -86,12 +86,9 @@ TW_UINT16 CImageInfoHandler::Execute(TwainTriplet* t) {
             f = count - 1;  // past the last frame: answered for the last one
         }
     }
-    const float xr = a->GetFrameXResolution(f);
-    const float yr = a->GetFrameYResolution(f);
-    const int type = a->GetFramePixelType(f);
-    const int bits = a->GetFrameBits(type, f);
-    float rect[4];
-    a->GetFrameRect(f, rect);
+    const CDsAssistor::InfoGeometry g = a->AnswerImageGeometry(f);
+    const float xr = g.xResolution, yr = g.yResolution;
+    const int type = g.pixelType, bits = g.bits;
 
     memset(info, 0, sizeof *info);
     info->XResolution = Fix(xr);
@@ -108,11 +105,7 @@ TW_UINT16 CImageInfoHandler::Execute(TwainTriplet* t) {
         for (int i = 0; i < 4; ++i) info->BitsPerSample[i] = static_cast<TW_INT16>(bits / 3);
     }
     const bool oneBit = bits == 1;
-    uint32_t W = xfer::InfoImageWidth(xr, yr, rect[2] - rect[1], oneBit);
-    uint32_t L = xfer::InfoImageLength(yr, rect[3] - rect[0], oneBit);
-    g_ImageWidth = static_cast<int>(W);
-    g_ImageHeight = static_cast<int>(L);
-    g_InfoAnswered = 1;
+    uint32_t W = g.width, L = g.length;
     FetchOrientation();
     if (g_RotationCode == 1 || g_RotationCode == 3) {
         uint32_t w2 = L;
@@ -124,6 +117,23 @@ TW_UINT16 CImageInfoHandler::Execute(TwainTriplet* t) {
     CMainDlg* main = g_NoWindow ? nullptr : CMainDlg::Current();
     if (g_FrameRewind && ((main && main->IsFilmMode()) || frames) && g_FrameCounter > 0) --g_FrameCounter;
     return TWRC_SUCCESS;
+}
+
+CDsAssistor::InfoGeometry CDsAssistor::AnswerImageGeometry(int f) {
+    InfoGeometry g;
+    g.xResolution = GetFrameXResolution(f);
+    g.yResolution = GetFrameYResolution(f);
+    g.pixelType = GetFramePixelType(f);
+    g.bits = GetFrameBits(g.pixelType, f);
+    float rect[4];
+    GetFrameRect(f, rect);
+    const bool oneBit = g.bits == 1;
+    g.width = xfer::InfoImageWidth(g.xResolution, g.yResolution, rect[2] - rect[1], oneBit);
+    g.length = xfer::InfoImageLength(g.yResolution, rect[3] - rect[0], oneBit);
+    g_ImageWidth = static_cast<int>(g.width);
+    g_ImageHeight = static_cast<int>(g.length);
+    g_InfoAnswered = 1;
+    return g;
 }
 
 int CDsAssistor::ReadWholeImage(CScanParam* p) {

@@ -5,6 +5,7 @@
 
 int g_ImageHeight = 0;
 int g_InfoAnswered = 0;
+int g_MemoryXferEnded = 0;
 int g_ScanBetweenCalls = 0;
 uint8_t g_RotationCode = 0;
 uint8_t g_MirrorCode = 0;

@@ -9,7 +9,10 @@ class CScanImage;
 
 // g_ImageWidth (ScanState.h) is the width; the height and the rest live here.
 extern int g_ImageHeight;
-extern int g_InfoAnswered;        // 1 after the first answered DAT_IMAGEINFO; never cleared
+extern int g_InfoAnswered;        // 1 once DAT_IMAGEINFO answered for the current image; cleared
+                                  // when the host ends or leaves that image
+extern int g_MemoryXferEnded;     // 1 after MSG_ENDXFER cut a memory transfer short with nothing
+                                  // pending: DAT_IMAGEMEMXFER is refused until the next MSG_XFERREADY
 extern uint8_t g_RotationCode;    // quarter turns clockwise, 0..3
 extern uint8_t g_MirrorCode;      // 0 none, 1 left-right, 2 top-bottom, 3 both
 
@@ -40,3 +43,7 @@ struct ScanCallScope {
 
 // The frame a transfer serves: frame counter - 1, not below 0.
 int ServedFrame();
+
+// Ends a memory transfer that the host leaves before its last strip: its colour-management run and
+// strip state go. True when one was open (MemoryTransfer.cpp).
+bool EndMemoryTransfer();

@@ -18,6 +18,10 @@ TEST(ImageInformation, WidthAndLengthFollowTheRoundingRules) {
         {2400, 2400, 0.999f, 0.5f, false, 2392, 1200},
         {300, 300, 3.85f, 2.98f, true, 1152, 864},   // 1-bit: lengths to multiples of 32
         {75, 75, 8.5f, 11.69f, false, 636, 876},
+        // Line art takes whole 32-pixel groups, then whole 8-byte groups, and 32-row groups: the
+        // full glass at 150 dpi is 1216 x 1728 where grey and colour are 1272 x 1752.
+        {150, 150, 8.5f, 11.69f, true, 1216, 1728},
+        {150, 150, 8.5f, 11.69f, false, 1272, 1752},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.xr << " dpi " << c.w << " x " << c.h);

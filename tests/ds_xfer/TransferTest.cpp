@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DsmHost.h"
 #include "TransferHost.h"
 
 using namespace xfertest;
@@ -240,6 +241,171 @@ TEST_F(Transfers, FramesThatCannotBeDeliveredAreRefusedBeforeScanning) {
         EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
         ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
     }
+}
+
+// One DAT_IMAGEMEMXFER into a buffer of the given length.
+TW_UINT16 OneStrip(DirectDs& ds, std::vector<BYTE>& buffer, TW_UINT16 msg = MSG_GET) {
+    TW_IMAGEMEMXFER mx{};
+    mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    mx.Memory.Length = TW_UINT32(buffer.size());
+    mx.Memory.TheMem = buffer.data();
+    return ds.Call(DAT_IMAGEMEMXFER, msg, &mx, DG_IMAGE);
+}
+
+BOOL CALLBACK FindProgress(HWND h, LPARAM out) {
+    if (!GetDlgItem(h, 10003)) return TRUE;  // the progress window's Cancel button
+    *reinterpret_cast<HWND*>(out) = h;
+    return FALSE;
+}
+
+// What the progress window's Cancel does, as the user clicks it between two strips.
+void ClickProgressCancel() {
+    HWND progress = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindProgress, reinterpret_cast<LPARAM>(&progress));
+    ASSERT_NE(progress, nullptr);
+    PostMessageA(progress, WM_COMMAND, MAKEWPARAM(10003, BN_CLICKED), LPARAM(GetDlgItem(progress, 10003)));
+}
+
+// The host leaves state 7 by each of its routes: in the middle of a memory transfer, or after a
+// native transfer without MSG_ENDXFER. Each ends the scan and the colour-management run; the next
+// scan starts on a stopped scanner.
+TEST_F(Transfers, LeavingStateSevenEndsTheScanByEveryRoute) {
+    const std::string vexmura = folder.Path() + "vexmura.log";
+    bench::ScopedEnv log("VEXMURA_LOG", vexmura.c_str());
+    enum Route { kEndXfer, kReset, kDisable, kClose, kUnload };
+    const struct {
+        Route route;
+        TW_UINT16 mech;
+        const char* name;
+    } cases[] = {
+        {kEndXfer, TWSX_MEMORY, "MSG_ENDXFER after the first strip"},
+        {kReset, TWSX_MEMORY, "MSG_RESET after the first strip"},
+        {kDisable, TWSX_MEMORY, "MSG_DISABLEDS after the first strip"},
+        {kClose, TWSX_MEMORY, "MSG_CLOSEDS after the first strip"},
+        {kUnload, TWSX_MEMORY, "the module unloaded after the first strip"},
+        {kDisable, TWSX_NATIVE, "MSG_DISABLEDS after a native transfer"},
+        {kClose, TWSX_NATIVE, "MSG_CLOSEDS after a native transfer"},
+    };
+    const Frame f = kFrames[1];  // grey, 300 x 148, rows of 300 bytes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready(f, c.mech);
+        const TW_IMAGEINFO info = Info();
+        std::vector<BYTE> buffer(3000);  // ten rows a strip
+        if (c.mech == TWSX_MEMORY) {
+            ASSERT_EQ(OneStrip(*ds, buffer), TWRC_SUCCESS);
+        } else {
+            HGLOBAL dib = nullptr;
+            ASSERT_EQ(ds->Call(DAT_IMAGENATIVEXFER, MSG_GET, &dib, DG_IMAGE), TWRC_XFERDONE);
+            GlobalFree(dib);
+        }
+        const int stops = CountLines(folder.DriverLog(), {"StopScan"});
+        switch (c.route) {
+        case kEndXfer:
+            EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
+            EXPECT_EQ(OneStrip(*ds, buffer), TWRC_FAILURE) << "no strip of a new scan as a continuation";
+            EXPECT_EQ(ds->Status(), TWCC_SEQERROR);
+            ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+            break;
+        case kReset: {
+            TW_PENDINGXFERS p{};
+            EXPECT_EQ(ds->Call(DAT_PENDINGXFERS, MSG_RESET, &p), TWRC_SUCCESS);
+            ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+            break;
+        }
+        case kDisable: ASSERT_EQ(ds->Disable(), TWRC_SUCCESS); break;
+        case kClose:
+            ASSERT_EQ(ds->Close(), TWRC_SUCCESS);
+            ASSERT_EQ(ds->Open(), TWRC_SUCCESS);
+            break;
+        case kUnload:
+            ds.reset();  // the host goes without a word
+            ds = std::make_unique<DirectDs>(folder);
+            ASSERT_EQ(ds->Open(), TWRC_SUCCESS);
+            break;
+        }
+        EXPECT_GT(CountLines(folder.DriverLog(), {"StopScan"}), stops) << "the scanner was stopped";
+        EXPECT_EQ(CountLines(vexmura, {"start"}), CountLines(vexmura, {"end run=1"}))
+            << "every colour-management run was closed";
+        // A clean scan follows.
+        Ready(f, TWSX_MEMORY);
+        const TW_IMAGEINFO again = Info();
+        HostImage im;
+        int strips = 0;
+        ASSERT_EQ(Memory(im, again, 65535, false, &strips), TWRC_XFERDONE);
+        EXPECT_EQ(im.height, info.ImageLength);
+        ExpectPattern(im);
+        EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
+        ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+    }
+    EXPECT_EQ(CountLines(folder.DriverLog(), {"over a running scan"}), 0);
+    EXPECT_EQ(CountLines(vexmura, {"start"}), CountLines(vexmura, {"end run=1"}));
+}
+
+// DAT_STATUS after each way a memory transfer fails tells why.
+TEST_F(Transfers, FailedMemoryTransfersLeaveTheirConditionCode) {
+    const struct {
+        const char* name;
+        const char* key;  // scripted adapter failure, and the key's value afterwards
+        int value, restore;
+        size_t length;    // the host's buffer
+        TW_UINT16 msg;
+        bool cancel;      // Cancel clicked after the first strip
+        TW_UINT16 rc, cc;
+    } cases[] = {
+        {"the scanner does not start", "StartScan", 1, 0, 65535, MSG_GET, false, TWRC_CANCEL, TWCC_OPERATIONERROR},
+        {"a line cannot be read", "ReadScanFailLine", 3, -1, 65535, MSG_GET, false, TWRC_FAILURE,
+         TWCC_OPERATIONERROR},
+        {"the user cancels", nullptr, 0, 0, 3000, MSG_GET, true, TWRC_CANCEL, TWCC_OPERATIONERROR},
+        {"a buffer smaller than a pixel", nullptr, 0, 0, 2, MSG_GET, false, TWRC_FAILURE, TWCC_BADVALUE},
+        {"a message other than MSG_GET", nullptr, 0, 0, 65535, MSG_SET, false, TWRC_FAILURE, TWCC_BADPROTOCOL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.key) folder.Script(c.key, c.value);
+        Ready(kFrames[0], TWSX_MEMORY);
+        Info();
+        std::vector<BYTE> buffer(c.length);
+        TW_UINT16 rc = OneStrip(*ds, buffer, c.msg);
+        if (c.cancel) {
+            ASSERT_EQ(rc, TWRC_SUCCESS);
+            ClickProgressCancel();
+            rc = OneStrip(*ds, buffer);
+        }
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(ds->Status(), c.cc);
+        EXPECT_EQ(ds->Status(), TWCC_SUCCESS) << "reported once";
+        if (c.key) folder.Script(c.key, c.restore);
+        EndXfer();
+        ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+    }
+}
+
+// Without DAT_IMAGEINFO the file transfer scans the size the information would have answered; the
+// information belongs to the image it was asked for.
+TEST_F(Transfers, FileTransferWithoutImageInformationScansTheAnnouncedSize) {
+    const struct {
+        bool askInfo;
+        Frame frame;
+        int width, height;  // as DAT_IMAGEINFO answers: width down to 4, rounded length down to 4
+    } cases[] = {
+        {false, kFrames[1], 300, 148},
+        {true, {TWPT_GRAY, 8, 150, {0.0f, 0.0f, 1.0f, 1.0f}}, 148, 148},
+        {false, {TWPT_RGB, 24, 100, {0.5f, 0.25f, 3.0f, 1.5f}}, 248, 124},  // not the previous image's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.askInfo ? " asked" : ""));
+        Ready(c.frame, TWSX_FILE);
+        if (c.askInfo) EXPECT_EQ(Info().ImageWidth, c.width);
+        HostImage im;
+        ASSERT_EQ(Pull(TWSX_FILE, TW_IMAGEINFO{}, im), TWRC_XFERDONE);
+        EXPECT_EQ(im.width, c.width);
+        EXPECT_EQ(im.height, c.height);
+        ExpectPattern(im);
+        EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
+        ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+    }
+    EXPECT_EQ(CloseRequests(), 0);
 }
 
 }  // namespace

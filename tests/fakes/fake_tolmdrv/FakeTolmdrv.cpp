@@ -233,9 +233,10 @@ DWORD WINAPI GetDataStatus(void* status) {
 
 DWORD WINAPI StartScan(void) {
     int r = Key("StartScan", 0);
+    const bool over = g_scanning;  // the last scan was never stopped
     g_line = 0;
     g_scanning = r == 0 && g_haveParam;
-    Log("StartScan -> %d", r);
+    Log("StartScan -> %d%s", r, over ? " (over a running scan)" : "");
     return DWORD(r);
 }
 
