@@ -88,4 +88,50 @@ TEST_F(Chain, EveryMechanismDeliversTheDocumentInPlace) {
     }
 }
 
+// The simulated scanner's state, as its control export reports it (JSON).
+std::string SimState() {
+    HMODULE sim = GetModuleHandleA("UsbScanSim.dll");
+    auto get = sim ? reinterpret_cast<DWORD(WINAPI*)(LPSTR, DWORD)>(reinterpret_cast<void*>(GetProcAddress(sim, "SimGetState")))
+                   : nullptr;
+    if (!get) return "";
+    std::string s(get(nullptr, 0), '\0');
+    get(&s[0], DWORD(s.size()));
+    s.resize(s.size() - 1);
+    return s;
+}
+
+// Leaving state 7 in the middle of a memory transfer: the scanner stops, the carriage is home
+// and the device closed before the host's call returns, and the next scan finds the document.
+TEST_F(Chain, LeavingAMemoryTransferMidImageStopsTheScannerAndHomesTheCarriage) {
+    const Frame f = {TWPT_GRAY, 8, 150, {0.4f, 2.8f, 1.6f, 8.0f}};
+    for (const char* route : {"MSG_DISABLEDS", "MSG_CLOSEDS"}) {
+        SCOPED_TRACE(route);
+        Ready(f, TWSX_MEMORY);
+        const TW_IMAGEINFO info = Info();
+        std::vector<BYTE> buffer(size_t(info.ImageWidth) * 10);
+        TW_IMAGEMEMXFER mx{};
+        mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+        mx.Memory.Length = TW_UINT32(buffer.size());
+        mx.Memory.TheMem = buffer.data();
+        ASSERT_EQ(ds->Call(DAT_IMAGEMEMXFER, MSG_GET, &mx, DG_IMAGE), TWRC_SUCCESS);
+        if (route[4] == 'D') {
+            ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+        } else {
+            ASSERT_EQ(ds->Close(), TWRC_SUCCESS);
+            ASSERT_EQ(ds->Open(), TWRC_SUCCESS);
+        }
+        const std::string state = SimState();
+        for (const char* want : {"\"scan_active\":false", "\"at_home\":true", "\"handles\":0", "\"warnings\":0"})
+            EXPECT_NE(state.find(want), std::string::npos) << want << " in " << state;
+        Ready(f, TWSX_MEMORY);
+        const TW_IMAGEINFO again = Info();
+        HostImage im;
+        ASSERT_EQ(Pull(TWSX_MEMORY, again, im), TWRC_XFERDONE);
+        // The chart's black square starts 2.96 inch from the glass's top edge.
+        EXPECT_NEAR(FirstDark(im, im.width * 3 / 4, false), (2.96f - f.area[1]) * f.dpi, 3);
+        EXPECT_EQ(EndXfer(), TWRC_SUCCESS);
+        ASSERT_EQ(ds->Disable(), TWRC_SUCCESS);
+    }
+}
+
 }  // namespace
