@@ -21,6 +21,15 @@ void SetIdentityText(TW_STR32& field, const char* text) {
     std::strncpy(field, text, sizeof field - 1);
 }
 
+// True while the process ends: the modules loaded after this one (the driver adapter and the
+// scanner library) have already been detached, so nothing may call into them.
+bool ProcessEnding() {
+    typedef BOOLEAN(WINAPI * ShutdownFn)(void);
+    auto fn = reinterpret_cast<ShutdownFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress")));
+    return fn && fn();
+}
+
 }  // namespace
 
 CDsAssistor::CDsAssistor() {
@@ -48,8 +57,9 @@ CDsAssistor::CDsAssistor() {
 }
 
 CDsAssistor::~CDsAssistor() {
-    // A host that unloads the source in the middle of a transfer: the scan still ends.
-    if (m_scanner && !m_scanner->IsNull()) {
+    // A host that unloads the source in the middle of a transfer: the scan still ends. (Not while
+    // the process ends: the system reclaims the device then.)
+    if (m_scanner && !m_scanner->IsNull() && !ProcessEnding()) {
         LeaveImage();
         EndScanOnce();
     }

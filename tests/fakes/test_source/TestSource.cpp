@@ -1,7 +1,8 @@
 // A minimal TWAIN data source for the bench: it answers the triplets a host sends for one or more
 // frames of a small synthetic image (native, memory and file transfers) and announces transfers
-// through the Source Manager the way the product's source does (loading TWAIN_32.DLL for each
-// notification). Z58_TESTSRC names a behaviour for tests:
+// the way a 1.x source does: through TWAIN_32.DLL, loaded for each notification, and without
+// waking the host (under the stand-in's strict mode that call crashes, as under the standard
+// Source Manager). Z58_TESTSRC names a behaviour for tests:
 //   fail-open          MSG_OPENDS fails with TWCC_OPERATIONERROR
 //   fail-enable        MSG_ENABLEDS fails with TWCC_OPERATIONERROR
 //   fail-xfer          the image transfers answer TWRC_FAILURE with TWCC_OPERATIONERROR
