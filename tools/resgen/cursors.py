@@ -18,12 +18,15 @@ def _hand(d):
 def _magnifier(d, plus, minus):
     d.ellipse((2, 2, 22, 22), fill=1)
     d.line([(19, 19), (29, 29)], fill=1, width=5)
-    if minus:
+    if plus and minus:  # a small plus and a small minus side by side
+        d.rectangle((5, 11, 11, 13), fill=2)
+        d.rectangle((7, 9, 9, 15), fill=2)
+        d.rectangle((13, 11, 19, 13), fill=2)
+    elif plus:
         d.rectangle((7, 11, 17, 13), fill=2)
-    if plus:
         d.rectangle((11, 7, 13, 17), fill=2)
-        if not minus:
-            d.rectangle((7, 11, 17, 13), fill=2)
+    else:
+        d.rectangle((7, 11, 17, 13), fill=2)
 
 
 def shape(variant):
