@@ -170,6 +170,22 @@ def draw(c, name, box, colour, accent=None):
         c.polygon([p(0.5, 0.14), p(0.88, 0.88), p(0.12, 0.88)], fill=(255, 214, 64))
         c.rect(b(0.46, 0.36, 0.54, 0.66), fill=colour)
         c.ellipse(b(0.45, 0.72, 0.55, 0.82), fill=colour)
+    elif name == "grid":  # resolution: a grid of dots
+        for i in range(4):
+            for j in range(4):
+                u, v = 0.14 + i * 0.24, 0.14 + j * 0.24
+                c.ellipse(b(u - 0.07, v - 0.07, u + 0.07, v + 0.07), fill=colour if (i + j) % 2 else accent)
+    elif name == "halftone":  # descreening: dots that grow from one side to the other
+        for i in range(4):
+            for j in range(4):
+                u, v, r = 0.14 + i * 0.24, 0.14 + j * 0.24, 0.03 + 0.028 * i
+                c.ellipse(b(u - r, v - r, u + r, v + r), fill=colour)
+    elif name == "page":  # scan size: a page with a folded corner
+        c.polygon([p(0.18, 0.06), p(0.62, 0.06), p(0.84, 0.28), p(0.84, 0.94), p(0.18, 0.94)],
+                  fill=mix(colour, (255, 255, 255), 0.85), outline=colour)
+        c.polygon([p(0.62, 0.06), p(0.62, 0.28), p(0.84, 0.28)], fill=colour)
+        c.line([p(0.3, 0.62), p(0.72, 0.62)], accent, w)
+        c.line([p(0.3, 0.76), p(0.72, 0.76)], accent, w)
     else:
         raise ValueError(f"no icon {name}")
 

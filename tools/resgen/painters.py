@@ -96,7 +96,7 @@ def plate(ctx):
         _brand_band(c, ctx, 28, ctx.label(0))
         _panel(c, (20, 44, 300, 318))
         _panel(c, (330, 36, 580, 302))
-        icon_names = ("hsb", "level", "presets", "ocr")
+        icon_names = ("hsb", "grid", "halftone", "page")
         for i, y in enumerate((98, 143, 188, 233)):
             _text(c, ctx, (70, y - 9), ctx.label(1 + i), 12, "bold", TEXT_DIM, max_width=176)
             icons.draw(c, icon_names[i], (36, y + 1, 60, y + 23), TEXT_DIM, ACCENT)
@@ -147,7 +147,7 @@ def page(ctx):
     variant = ctx.entry.variant
     c = Canvas(ctx.w, ctx.h, PANEL)
     if variant == "general-setting":
-        names = ("scan", "hsb", "level", "presets", "ocr")
+        names = ("scan", "hsb", "grid", "halftone", "page")
         for i, y in enumerate((20, 59, 102, 144, 185)):
             _text(c, ctx, (55, y - 8), ctx.label(i), 12, "bold", TEXT_DIM, max_width=175)
             icons.draw(c, names[i], (18, y + 1, 42, y + 23), TEXT_DIM, ACCENT)
@@ -221,13 +221,17 @@ def _wheel(size):
 
 # ---- buttons ------------------------------------------------------------------------------------
 
+def _face(ctx, background, radius, accent=False, inset=0):
+    """A button's canvas with its face drawn: (canvas, state, content colour, press shift)."""
+    c = Canvas(ctx.w, ctx.h, background)
+    st = ctx.state
+    c.button((inset, inset, ctx.w - inset, ctx.h - inset), st, accent=accent, radius=radius)
+    return c, st, face(st, accent)[3], _shift(st)
+
+
 @painter("tool")
 def tool(ctx):
-    c = Canvas(ctx.w, ctx.h, TOOLBAR_BOTTOM)
-    st = ctx.state
-    c.button((0, 0, ctx.w, ctx.h), st, radius=4)
-    colour = face(st)[3]
-    d = _shift(st)
+    c, st, colour, d = _face(ctx, TOOLBAR_BOTTOM, 4)
     icons.draw(c, ctx.entry.variant, (5 + d, 3 + d, 20 + d, 18 + d), colour, ACCENT if st != "disabled" else colour)
     _text(c, ctx, (24 + d, ctx.h / 2 + d), ctx.label(), 11, "narrow", colour, max_width=ctx.w - 27)
     return c.finish()
@@ -235,11 +239,7 @@ def tool(ctx):
 
 @painter("task")
 def task(ctx):
-    c = Canvas(ctx.w, ctx.h, PANEL)
-    st = ctx.state
-    c.button((0, 0, ctx.w, ctx.h), st, radius=7)
-    colour = face(st)[3]
-    d = _shift(st)
+    c, st, colour, d = _face(ctx, PANEL, 7)
     disc = ACCENT if st != "pressed" else ACCENT_DARK
     c.ellipse((8 + d, 6 + d, 48 + d, 46 + d), fill=disc)
     icons.draw(c, ctx.entry.variant, (16 + d, 14 + d, 40 + d, 38 + d), (255, 255, 255), (255, 214, 64))
@@ -248,11 +248,7 @@ def task(ctx):
 
 
 def _push(ctx, accent, icon=None, background=BODY, size=13):
-    c = Canvas(ctx.w, ctx.h, background)
-    st = ctx.state
-    c.button((0, 0, ctx.w, ctx.h), st, accent=accent, radius=6)
-    colour = face(st, accent)[3]
-    d = _shift(st)
+    c, st, colour, d = _face(ctx, background, 6, accent)
     font = ctx.fonts.fit(ctx.label(), "bold", size, ctx.w - (34 if icon else 12))
     width = font.getlength(ctx.label()) + (22 if icon else 0)
     x = (ctx.w - width) / 2 + d
@@ -297,22 +293,14 @@ def tab(ctx):
 
 @painter("iatab")
 def iatab(ctx):
-    c = Canvas(ctx.w, ctx.h, PANEL)
-    st = ctx.state
-    c.button((1, 1, ctx.w - 1, ctx.h - 1), st, radius=6)
-    d = _shift(st)
-    colour = face(st)[3]
+    c, st, colour, d = _face(ctx, PANEL, 6, inset=1)
     icons.draw(c, ctx.entry.variant, (9 + d, 8 + d, 33 + d, 32 + d), colour, ACCENT)
     return c.finish()
 
 
 @painter("mode")
 def mode(ctx):
-    c = Canvas(ctx.w, ctx.h, SUBBAR)
-    st = ctx.state
-    c.button((0, 0, ctx.w, ctx.h), st, radius=4)
-    colour = face(st)[3]
-    d = _shift(st)
+    c, st, colour, d = _face(ctx, SUBBAR, 4)
     to_advanced = ctx.entry.variant == "advanced"
     chevron = "\u00bb" if to_advanced else "\u00ab"
     font = ctx.fonts.fit(ctx.label(), "bold", 12, ctx.w - 30)
@@ -361,10 +349,7 @@ def unit(ctx):
 
 @painter("choice")
 def choice(ctx):
-    c = Canvas(ctx.w, ctx.h, SUBBAR)
-    st = ctx.state
-    c.button((0, 0, ctx.w, ctx.h), st, radius=4)
-    colour = face(st)[3]
+    c, st, colour, _ = _face(ctx, SUBBAR, 4)
     if ctx.entry.variant == "vivid":
         for i in range(12):
             r, g, b = colorsys.hsv_to_rgb(i / 12, 0.9 if st != "disabled" else 0.15, 0.95)
