@@ -14,14 +14,15 @@ rm -rf "$work/build" "$work/win" "$work/win-zh"
 mkdir -p "$work/build/bin/en"
 for f in z58scan.exe TWAIN_32.DLL sti.dll Vexmura.dll; do cp "$build/bin/$f" "$work/build/bin/"; done
 cp "$build/bin/fakes/testsource/Z58TestSource.ds" "$work/build/bin/en/KOVALTE Z58.ds"
+echo en-help > "$work/build/bin/en/Z58.chm"
 
 out=$("$root/scripts/install-layout" --build "$work/build" --host "$work/win/host" "$work/win" 2>&1); rc=$?
 check "install-layout names what is missing and fails" '[ $rc = 1 ] && grep -q "missing: the scanner-ASIC library" <<<"$out" && grep -q "missing: the low-level driver adapter" <<<"$out"'
 check "data source folder" '[ -f "$work/win/twain_32/KOVALTE Z58/KOVALTE Z58.ds" ] && [ -f "$work/win/twain_32/KOVALTE Z58/Vexmura.dll" ] && [ -d "$work/win/twain_32/KOVALTE Z58/ColorICM" ] && [ -d "$work/win/twain_32/KOVALTE Z58/OriginalICM" ]'
-check "product folder and host folder" '[ -d "$work/win/twain_32/Q36M" ] && [ -f "$work/win/host/TWAIN_32.DLL" ] && [ -f "$work/win/host/sti.dll" ] && [ -f "$work/win/host/z58scan.exe" ]'
-mkdir -p "$work/build/bin/zh-CN" && echo zh > "$work/build/bin/zh-CN/KOVALTE Z58.ds"
+check "product folder and host folder" '[ "$(cat "$work/win/twain_32/Q36M/Z58.chm")" = en-help ] && [ -f "$work/win/host/TWAIN_32.DLL" ] && [ -f "$work/win/host/sti.dll" ] && [ -f "$work/win/host/z58scan.exe" ]'
+mkdir -p "$work/build/bin/zh-CN" && echo zh > "$work/build/bin/zh-CN/KOVALTE Z58.ds" && echo zh-help > "$work/build/bin/zh-CN/Z58.chm"
 "$root/scripts/install-layout" --lang zh-CN --build "$work/build" "$work/win-zh" >/dev/null 2>&1
-check "install-layout --lang zh-CN installs the Chinese build" '[ "$(cat "$work/win-zh/twain_32/KOVALTE Z58/KOVALTE Z58.ds")" = zh ]'
+check "install-layout --lang zh-CN installs the Chinese build and help" '[ "$(cat "$work/win-zh/twain_32/KOVALTE Z58/KOVALTE Z58.ds")" = zh ] && [ "$(cat "$work/win-zh/twain_32/Q36M/Z58.chm")" = zh-help ]'
 out=$("$root/scripts/install-layout" --lang fr "$work/win" 2>&1); rc=$?
 check "install-layout refuses an unknown language" '[ $rc = 2 ]'
 
