@@ -36,6 +36,7 @@ bool Pattern(uint32_t x, uint32_t y) { return x < 2 || y < 2 || (x + y) % 41 == 
 constexpr uint32_t kPageW = 500, kPageH = 60;
 const wchar_t kDirect[] = L"Direct to COM7";
 const wchar_t kLine[] = L"Kovalte Sim Fax Modem";
+const wchar_t kBrokenLine[] = L"Broken Modem";  // a line whose port is missing
 
 std::string Ansi(const std::wstring& w) {
     char buf[512] = {};
@@ -149,6 +150,7 @@ void Pump(const std::function<bool()>& until, DWORD timeoutMs) {
 }
 
 struct SendOptions {
+    int base = 1000;                   // the program's string base (its language)
     int select = 1;                    // the line selected (-1: none)
     std::wstring device = kDirect;
     bool chooseDevice = true;          // OK in the device dialog, or Cancel
@@ -186,7 +188,7 @@ protected:
         SetCurrentDirectoryW(folder.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, kQuillaxKey);  // the key holds values only
         // The stand-in TAPI service offers one data-modem line on the simulator's port.
-        SetEnvironmentVariableW(L"Z58_TAPI_LINES", (std::wstring(kLine) + L"=COM7").c_str());
+        SetEnvironmentVariableW(L"Z58_TAPI_LINES", (std::wstring(kLine) + L"=COM7;" + kBrokenLine + L"=COM9").c_str());
         SetEnvironmentVariableW(L"Z58_TAPI_LOG", (folder + L"tapi.log").c_str());
     }
     void WritePage() {
@@ -199,7 +201,7 @@ protected:
         z58test::MessageBoxWatcher boxes(IDOK);
         {
             RegistryStore store(HKEY_CURRENT_USER, kQuillaxKey);
-            const int base = StringBase(0);
+            const int base = opt.base;
             TqxOptionForm options(base);
             TqxSetup setup(base, store, options);
             TqxFaxList faxList(base);
@@ -340,7 +342,7 @@ TEST_F(FaxSendProgram, SendsTheSelectedRecipientInEachClassAndEnds) {
         // teardown in order; the modem saw the port close after the program's own hang-up.
         const std::string tapiLog = TapiLog();
         if (tapi) {
-            EXPECT_TRUE(InOrder(tapiLog, {"lineInitializeExA app ", " lines 1", "lineNegotiateAPIVersion line 0 -> 00020002",
+            EXPECT_TRUE(InOrder(tapiLog, {"lineInitializeExA app ", " lines 2", "lineNegotiateAPIVersion line 0 -> 00020002",
                                           "lineGetDevCapsA line 0 'Kovalte Sim Fax Modem' media INTERACTIVEVOICE|DATAMODEM",
                                           "lineOpenA line 0 'Kovalte Sim Fax Modem' handle ", " media DATAMODEM",
                                           "lineMakeCallA line ", " PASSTHROUGH port COM7", "LINE_REPLY request ", " ok call ",
@@ -359,36 +361,53 @@ TEST_F(FaxSendProgram, SendsTheSelectedRecipientInEachClassAndEnds) {
 
 TEST_F(FaxSendProgram, FailedAndEmptyRunsNeverReportSuccess) {
     const std::string noDevice = Ansi(fxl::Utf8ToWide(fxl::ComponentText(fxl::ftNoDeviceChosen)));
+    enum Page { NoPage, GoodPage, HugePage };
     const struct {
         const char* what;
         const char* scenario;
         int select;
-        bool page;
-        bool device;
+        Page page;
+        const wchar_t* device;  // nullptr: the device dialog is cancelled
         const wchar_t* attempts;
-        int code;          // -1: the device dialog cancelled; -2: the settings stop the send
+        int base;
+        std::vector<std::string> boxes;  // empty: the closing message of the code
+        int code;
         size_t dials;
         const char* historyEvent;
     } cases[] = {
-        {"always busy", R"({"numbers": {"5551234": ["BUSY"]}})", 1, true, true, L"2", fxl::ecBusy, 2, "TRANSMIT FAIL"},
-        {"no answer", R"({"numbers": {"5551234": ["NO ANSWER"]}})", 1, true, true, L"2", fxl::ecNoAnswer, 2, "TRANSMIT FAIL"},
-        {"nothing selected", "{}", -1, true, true, L"2", fxl::ecNothingToSend, 0, nullptr},
-        {"no page to convert", "{}", 1, false, true, L"2", fxl::ecFileNotFound, 0, "TRANSMIT FAIL"},
-        {"device dialog cancelled", "{}", 1, true, false, L"2", -1, 0, nullptr},
-        {"dial attempts not a number", "{}", 1, true, true, L"x5", -2, 0, nullptr},
+        {"always busy", R"({"numbers": {"5551234": ["BUSY"]}})", 1, GoodPage, kDirect, L"2", 1000, {}, fxl::ecBusy, 2, "TRANSMIT FAIL"},
+        // The components speak the program's language.
+        {"always busy, Simplified Chinese", R"({"numbers": {"5551234": ["BUSY"]}})", 1, GoodPage, kLine, L"1", 3000,
+         {Ansi(L"完成: 对方占线")}, fxl::ecBusy, 1, "TRANSMIT FAIL"},
+        {"no answer", R"({"numbers": {"5551234": ["NO ANSWER"]}})", 1, GoodPage, kDirect, L"2", 1000, {}, fxl::ecNoAnswer, 2, "TRANSMIT FAIL"},
+        {"nothing selected", "{}", -1, GoodPage, kDirect, L"2", 1000, {}, fxl::ecNothingToSend, 0, nullptr},
+        {"no page to convert", "{}", 1, NoPage, kDirect, L"2", 1000, {}, fxl::ecFileNotFound, 0, "TRANSMIT FAIL"},
+        // More pixels than a conversion can hold: said so, and no stale page goes out.
+        {"page too large", "{}", 1, HugePage, kDirect, L"2", 1000,
+         {"Error: The page is too large: 12000 x 12000 pixels (at most 20000 x 40000, 100 million pixels)"},
+         fxl::ecFileNotFound, 0, "TRANSMIT FAIL"},
+        {"device dialog cancelled", "{}", 1, GoodPage, nullptr, L"2", 1000, {noDevice}, -1, 0, nullptr},
+        {"TAPI line without its port", "{}", 1, GoodPage, kBrokenLine, L"2", 1000,
+         {"Cannot open Broken Modem (error 0x8000004B). Nothing was sent."}, -1, 0, nullptr},
+        {"dial attempts not a number", "{}", 1, GoodPage, kDirect, L"x5", 1000, {"'x5' is not a valid integer value."}, -2, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        if (c.page) WritePage();
+        if (c.page == GoodPage) WritePage();
+        if (c.page == HugePage)
+            faxtest::WriteFile(fxl::WideToUtf8(folder + L"fax\\fax.bmp"),
+                               faxtest::MakeBmp(12000, 12000, 1, false, [](uint32_t x, uint32_t) { return x < 8; }));
         // A stale fax file from an earlier run must not be sent in place of a missing page.
         faxtest::WriteFile(fxl::WideToUtf8(folder + L"fax\\fax.apf"), {'I', 'I', 42, 0});
         faxtest::Scenario(c.scenario);
         Store(L"5550001\nAlice\n5551234\nBob\n", 2, c.attempts);
         SimEvents ev;
         SendOptions opt;
+        opt.base = c.base;
         opt.select = c.select;
-        opt.chooseDevice = c.device;
+        opt.device = c.device ? c.device : kDirect;
+        opt.chooseDevice = c.device != nullptr;
         const Outcome o = Send(opt);
         EXPECT_FALSE(o.closed);
         EXPECT_FALSE(o.busyAfter);
@@ -396,21 +415,15 @@ TEST_F(FaxSendProgram, FailedAndEmptyRunsNeverReportSuccess) {
         EXPECT_EQ(c.dials, ev.Of("dial").size());
         std::vector<std::string> texts;
         for (const auto& b : o.boxes) texts.push_back(b.text);
-        if (!c.page) {
-            ASSERT_EQ(2u, texts.size());
+        std::vector<std::string> expected = c.boxes;
+        if (c.page == NoPage) expected.insert(expected.begin(), texts.empty() ? "" : texts[0]);
+        if (c.code >= 0 && c.base == 1000) expected.push_back(Finished(c.code));
+        EXPECT_EQ(expected, texts);
+        if (c.page == NoPage) {
+            ASSERT_FALSE(texts.empty());
             EXPECT_EQ(0u, texts[0].find("Error: Cannot open "));
         }
-        if (c.code >= 0) {
-            ASSERT_FALSE(texts.empty());
-            EXPECT_EQ(Finished(c.code), texts.back());
-        } else if (c.code == -2) {
-            EXPECT_EQ((std::vector<std::string>{"'x5' is not a valid integer value."}), texts);
-            EXPECT_EQ(0, o.deviceDialogs);
-        } else {
-            // The user is told that nothing was sent.
-            EXPECT_EQ(std::vector<std::string>{noDevice}, texts);
-            EXPECT_EQ(1, o.deviceDialogs);
-        }
+        EXPECT_EQ(c.code == -2 ? 0 : 1, o.deviceDialogs);
         const std::string history = ReadText(folder + L"FXLFAX.HIS");
         if (c.historyEvent) {
             EXPECT_NE(std::string::npos, history.find(std::string("\t") + c.historyEvent + "\t5551234\tBob\t"));
@@ -418,6 +431,12 @@ TEST_F(FaxSendProgram, FailedAndEmptyRunsNeverReportSuccess) {
             EXPECT_EQ(std::string::npos, history.find("TRANSMIT OK"));
         } else {
             EXPECT_EQ("", history);
+        }
+        // The line whose port is missing: the failed call is answered, and the line closed.
+        if (c.device == kBrokenLine) {
+            EXPECT_TRUE(InOrder(TapiLog(), {"lineMakeCallA line ", "port COM9", "LINE_REPLY request ", "port COM9 error ",
+                                            "lineClose line ", "lineShutdown app "}))
+                << TapiLog();
         }
     }
 }

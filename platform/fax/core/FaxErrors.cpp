@@ -40,8 +40,8 @@ const Texts kUnknown = {{"Unknown error %d", "未知錯誤 %d", "未知错误 %d
 
 const Texts kComponent[] = {
     {{"Nothing was sent: no fax device was chosen.", "未發送任何傳真：沒有選擇傳真設備。", "未发送任何传真：没有选择传真设备。"}},
-    {{"Cannot open %s (error %lu). Nothing was sent.", "無法開啟 %s（錯誤 %lu），未發送任何傳真。",
-      "无法打开 %s（错误 %lu），未发送任何传真。"}},
+    {{"Cannot open %s (error %s). Nothing was sent.", "無法開啟 %s（錯誤 %s），未發送任何傳真。",
+      "无法打开 %s（错误 %s），未发送任何传真。"}},
     {{"Fax", "傳真", "传真"}},
 };
 

@@ -42,10 +42,10 @@ std::string ErrorMsg(int code);
 
 enum FaxText : int {
     ftNoDeviceChosen,   // the device dialog was cancelled
-    ftCannotOpen,       // "%s" the device, "%lu" the system error
+    ftCannotOpen,       // "%s" the device, "%s" the error
     ftCaption,          // caption of the components' boxes
 };
-// UTF-8 text; ftCannotOpen is a printf format with the device and the error number.
+// UTF-8 text; ftCannotOpen is a printf format with the device and the error.
 const char* ComponentText(FaxText text);
 
 }  // namespace fxl

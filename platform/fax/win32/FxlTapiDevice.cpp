@@ -202,8 +202,10 @@ void TFxlTapiDevice::Fail(unsigned long error, const std::wstring& device) {
     if (device.empty()) {
         text = Utf8ToWide(ComponentText(ftNoDeviceChosen));
     } else {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, ComponentText(ftCannotOpen), WideToUtf8(device).c_str(), error);
+        // System errors in decimal, TAPI's (the high bit set) as they are written.
+        char code[16], buf[512];
+        std::snprintf(code, sizeof code, error & 0x80000000ul ? "0x%08lX" : "%lu", error);
+        std::snprintf(buf, sizeof buf, ComponentText(ftCannotOpen), WideToUtf8(device).c_str(), code);
         text = Utf8ToWide(buf);
     }
     MessageBoxW(Owner, text.c_str(), Utf8ToWide(ComponentText(ftCaption)).c_str(), MB_OK | MB_ICONSTOP);
