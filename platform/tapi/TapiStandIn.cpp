@@ -1,8 +1,10 @@
 #include "TapiStandIn.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <deque>
+
+#include "../win32/envlog.h"
 
 namespace tapistandin {
 
@@ -105,23 +107,15 @@ std::vector<Device> Service::ReadDevices() const {
     return out;
 }
 
-App* Service::FindApp(HLINEAPP id) {
-    for (App& a : m_apps)
-        if (id && a.id == id) return &a;
-    return nullptr;
+template <typename T>
+T* FindById(std::vector<T>& items, DWORD id) {
+    auto it = std::find_if(items.begin(), items.end(), [id](const T& x) { return id && x.id == id; });
+    return it == items.end() ? nullptr : &*it;
 }
 
-Line* Service::FindLine(HLINE id) {
-    for (Line& l : m_lines)
-        if (id && l.id == id) return &l;
-    return nullptr;
-}
-
-Call* Service::FindCall(HCALL id) {
-    for (Call& c : m_calls)
-        if (id && c.id == id) return &c;
-    return nullptr;
-}
+App* Service::FindApp(HLINEAPP id) { return FindById(m_apps, id); }
+Line* Service::FindLine(HLINE id) { return FindById(m_lines, id); }
+Call* Service::FindCall(HCALL id) { return FindById(m_calls, id); }
 
 Call* Service::CallOnLine(HLINE line) {
     for (Call& c : m_calls)
@@ -213,16 +207,10 @@ void Service::SetCallState(Call& call, DWORD state, DWORD mode) {
 }
 
 void Log(const char* fmt, ...) {
-    const std::string path = Env("Z58_TAPI_LOG");
-    if (path.empty()) return;
-    FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) return;
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(f, fmt, ap);
+    AppendEnvLogV("Z58_TAPI_LOG", fmt, ap);
     va_end(ap);
-    std::fputc('\n', f);
-    std::fclose(f);
 }
 
 const char* CallStateName(DWORD state) {
