@@ -8,6 +8,8 @@
 namespace quillax {
 
 FaxSend::FaxSend(TqxMain& main) : m_main(main) {
+    // The components speak the program's language.
+    fxl::SetTextLanguage(main.StringBase() / 1000 - 1);
     FxlComPort1.InSize = 8192;
     FxlComPort1.OutSize = 8192;
     FxlComPort1.AutoOpen = false;
@@ -98,12 +100,13 @@ void FaxSend::QuillaxClick() {
 }
 
 void FaxSend::FaxNext(std::wstring& phone, std::wstring& cover, std::wstring& faxFile) {
-    uint16_t& index = m_main.CurrentEntryIndex();
-    index = static_cast<uint16_t>(m_main.SelectedLine());
+    size_t& index = m_main.CurrentEntryIndex();
+    const int selected = m_main.SelectedLine();
     phone.clear();
     cover.clear();
     faxFile.clear();
-    if (index >= m_main.EntryCount()) return;
+    if (selected < 0 || static_cast<size_t>(selected) >= m_main.EntryCount()) return;
+    index = static_cast<size_t>(selected);
     const std::wstring entry = m_main.EntryText(index);
     const size_t caret = entry.find(L'^');
     if (caret != std::wstring::npos) {
@@ -119,7 +122,8 @@ void FaxSend::FaxNext(std::wstring& phone, std::wstring& cover, std::wstring& fa
 
 void FaxSend::FaxLog(int logCode) {
     if (logCode != fxl::lfaxTransmitOk) return;
-    uint16_t& index = m_main.CurrentEntryIndex();
+    size_t& index = m_main.CurrentEntryIndex();
+    if (index == 0) return;
     --index;
     m_main.RemoveListed(index);
 }

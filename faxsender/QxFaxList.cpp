@@ -1,5 +1,8 @@
 #include "QxFaxList.h"
 
+#include "RecipientList.h"
+#include "StringTable.h"
+
 namespace quillax {
 
 using qxforms::Kind;
@@ -39,8 +42,21 @@ void TqxFaxList::OnActivate() {
 
 void TqxFaxList::OnCommand(const std::wstring& name, int code) {
     if (code != BN_CLICKED) return;
-    if (name == L"flAction") SetModalResult(qxforms::mrOk);
+    if (name == L"flAction") {
+        // A number that breaks the rule is refused here; the dialog stays open to correct it.
+        const std::wstring phone = Text(L"flPhoneNumber");
+        if (!phone.empty() && !IsValidPhoneNumber(phone)) {
+            ShowPhoneRefused(Handle(), m_base);
+            SetFocus(Ctl(L"flPhoneNumber"));
+            return;
+        }
+        SetModalResult(qxforms::mrOk);
+    }
     if (name == L"flCancel") SetModalResult(qxforms::mrCancel);
+}
+
+void ShowPhoneRefused(HWND owner, int stringBase) {
+    MessageBoxW(owner, QxString(stringBase + kTagInvalidPhone), qxforms::kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace quillax

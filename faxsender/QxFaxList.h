@@ -20,4 +20,7 @@ private:
     int m_base;
 };
 
+// The message for a phone number that breaks the rule (RecipientList.h).
+void ShowPhoneRefused(HWND owner, int stringBase);
+
 }  // namespace quillax

@@ -1,5 +1,7 @@
 #include "QxMain.h"
 
+#include <cwchar>
+
 #include "RecipientList.h"
 #include "StringTable.h"
 
@@ -76,14 +78,25 @@ void TqxMain::OnShow() {
     m_shown = true;
     m_basePath = m_programFolder + L"fax\\fax.";
     const std::wstring stored = ReadFaxList();
-    const std::vector<StoredRecipient> list = ParseFaxList(stored);
+    size_t refused = 0;
+    const std::vector<StoredRecipient> list = ListedRecipients(stored, refused);
+    if (refused) {
+        wchar_t text[512];
+        swprintf(text, 512, QxString(m_base + kTagRecipientsLeftOut), static_cast<unsigned>(refused));
+        MessageBoxW(Handle(), text, qxforms::kApplicationTitle, MB_OK | MB_ICONWARNING);
+    }
     if (list.empty()) {
         qxAddClick();
     } else {
+        HWND box = Ctl(L"qxFaxListBox");
+        SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(box, LB_INITSTORAGE, list.size(), list.size() * 2 * (kDisplayColumn + 2) * sizeof(wchar_t));
+        m_entries.reserve(list.size());
         for (const StoredRecipient& r : list) {
             m_entries.push_back({MakeEntry(r.Phone, r.Name), r.Pair});
             AddLine(DisplayLine(r.Phone, r.Name, false));
         }
+        SendMessageW(box, WM_SETREDRAW, TRUE, 0);
         EnableListCommands(true);
     }
     ApplyCaptions(m_base, {Kind::Button, Kind::Label, Kind::GroupBox});
@@ -139,6 +152,10 @@ void TqxMain::RunAddLoop() {
         if (m_faxList.ShowModal() != qxforms::mrOk) continue;
         phone = m_faxList.Text(L"flPhoneNumber");
         if (phone.empty()) continue;
+        if (!IsValidPhoneNumber(phone)) {
+            ShowPhoneRefused(Handle(), m_base);
+            continue;
+        }
         name = m_faxList.Text(L"flFileName");
         // A refused write is shown and the loop goes on with the next recipient.
         qxforms::Barrier([&] {
@@ -186,6 +203,10 @@ void TqxMain::qxModifyClick() {
     if (result != qxforms::mrOk) return;
     phone = m_faxList.Text(L"flPhoneNumber");
     name = m_faxList.Text(L"flFileName");
+    if (!phone.empty() && !IsValidPhoneNumber(phone)) {
+        ShowPhoneRefused(Handle(), m_base);
+        return;
+    }
     m_entries[i].text = MakeEntry(phone, name);
     HWND list = Ctl(L"qxFaxListBox");
     const std::wstring line = DisplayLine(phone, name, true);

@@ -54,7 +54,8 @@ public:
     bool Busy() const { return m_busy != 0; }
     void SetBusy(bool on) { m_busy = on ? 1 : 0; }
     bool AddLoopRunning() const { return m_addLoop != 0; }
-    uint16_t& CurrentEntryIndex() { return m_currentEntry; }
+    // As wide as the list: a long list never wraps it onto another recipient.
+    size_t& CurrentEntryIndex() { return m_currentEntry; }
     const std::wstring& BasePath() const { return m_basePath; }
     int StringBase() const { return m_base; }
     SettingsStore& Store() { return m_store; }
@@ -98,7 +99,7 @@ private:
     size_t m_pendingCount = 0;
     uint8_t m_busy = 0;
     uint8_t m_addLoop = 0;
-    uint16_t m_currentEntry = 0;
+    size_t m_currentEntry = 0;
     bool m_shown = false;
 };
 

@@ -1,5 +1,7 @@
 #include "RecipientList.h"
 
+#include <cwchar>
+
 namespace quillax {
 
 namespace {
@@ -60,6 +62,26 @@ std::vector<StoredRecipient> ParseFaxList(const std::wstring& stored) {
     std::vector<StoredRecipient> out;
     for (size_t t = 0; t + 1 < tokens.size(); t += 2)
         out.push_back({CutText(tokens[t], kMaxTokenChars), CutText(tokens[t + 1], kMaxTokenChars), t / 2});
+    return out;
+}
+
+bool IsValidPhoneNumber(const std::wstring& phone) {
+    if (phone.empty() || phone.size() > kMaxPhoneChars) return false;
+    bool digit = false;
+    for (wchar_t c : phone) {
+        if (c >= L'0' && c <= L'9') digit = true;
+        else if (!wcschr(L" +-().,*#Ww", c) || c == 0) return false;
+    }
+    return digit;
+}
+
+std::vector<StoredRecipient> ListedRecipients(const std::wstring& stored, size_t& refused) {
+    std::vector<StoredRecipient> out;
+    refused = 0;
+    for (StoredRecipient& r : ParseFaxList(stored)) {
+        if (r.Phone.empty() || IsValidPhoneNumber(r.Phone)) out.push_back(std::move(r));
+        else ++refused;
+    }
     return out;
 }
 

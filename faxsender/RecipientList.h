@@ -10,6 +10,7 @@ namespace quillax {
 constexpr size_t kMaxTokenChars = 100;   // a stored line keeps its first 100 characters when read
 constexpr size_t kDisplayColumn = 20;    // phone and name columns of a list-box line
 constexpr size_t kMaxFieldChars = 255;   // texts taken from an entry or a job file
+constexpr size_t kMaxPhoneChars = 40;    // what a modem's dial command takes, with room for a prefix
 
 struct StoredRecipient {
     std::wstring Phone;
@@ -20,6 +21,15 @@ struct StoredRecipient {
 // Complete pairs only: text after the last line feed and a final phone line without its name
 // line are ignored.
 std::vector<StoredRecipient> ParseFaxList(const std::wstring& stored);
+
+// The one rule for a phone number, applied where it is typed, stored and read: 1 to 40
+// characters, at least one digit, and only the ASCII digits, spaces and + - ( ) . , * # W w.
+// (An empty number is no number: Add stores nothing and Modify keeps an empty entry.)
+bool IsValidPhoneNumber(const std::wstring& phone);
+
+// The stored pairs that are listed: those with a valid phone number or none at all; refused
+// counts the others (they stay stored but are never listed or dialled).
+std::vector<StoredRecipient> ListedRecipients(const std::wstring& stored, size_t& refused);
 
 // The entry list text: phone + '^' + name, or the phone alone when the name is empty.
 std::wstring MakeEntry(const std::wstring& phone, const std::wstring& name);

@@ -61,6 +61,13 @@ constexpr Entry kEntries[] = {
     {412, {L"Retry &wait:", L"(&W)重試等待", L"(&W)重试等待："}},
     {413, {L"&OK", L"(&O)確定", L"(&O)确定"}},
     {414, {L"&Cancel", L"(&C)取消", L"(&C)取消"}},
+    // The program's own messages.
+    {500, {L"The phone number is not valid. A number has at most 40 characters: the digits 0 to 9, spaces and + - ( ) . , * # W.",
+           L"電話號碼無效。號碼最多 40 個字元：數字 0 到 9、空格及 + - ( ) . , * # W。",
+           L"电话号码无效。号码最多 40 个字符：数字 0 到 9、空格及 + - ( ) . , * # W。"}},
+    {501, {L"Stored recipients whose phone number is not valid are not listed: %u",
+           L"電話號碼無效的已存接收者未列出：%u",
+           L"电话号码无效的已存接收者未列出：%u"}},
 };
 
 }  // namespace

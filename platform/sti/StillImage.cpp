@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../win32/envlog.h"
+
 namespace {
 
 std::string Env(const char* name) {
@@ -80,16 +82,10 @@ std::wstring StiInternalName(size_t i) {
 }
 
 void StiLog(const char* fmt, ...) {
-    std::string path = Env("Z58_STI_LOG");
-    if (path.empty()) return;
-    FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) return;
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(f, fmt, ap);
+    AppendEnvLogV("Z58_STI_LOG", fmt, ap);
     va_end(ap);
-    std::fputc('\n', f);
-    std::fclose(f);
 }
 
 STDMETHODIMP StillImage::QueryInterface(REFIID riid, LPVOID* ppv) {

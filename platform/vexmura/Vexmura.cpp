@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../win32/envlog.h"
 #include "VexmuraEngine.h"
 
 namespace {
@@ -16,17 +17,10 @@ VexmuraEngine g_engine;
 void* (*g_lineCallback)() = nullptr;
 
 void Log(const char* fmt, ...) {
-    char path[MAX_PATH];
-    DWORD n = GetEnvironmentVariableA("VEXMURA_LOG", path, sizeof path);
-    if (n == 0 || n >= sizeof path) return;
-    FILE* f = std::fopen(path, "a");
-    if (!f) return;
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(f, fmt, ap);
+    AppendEnvLogV("VEXMURA_LOG", fmt, ap);
     va_end(ap);
-    std::fputc('\n', f);
-    std::fclose(f);
 }
 
 bool Logging() { return GetEnvironmentVariableA("VEXMURA_LOG", nullptr, 0) != 0; }

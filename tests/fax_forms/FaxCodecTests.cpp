@@ -94,6 +94,43 @@ TEST(RecipientList, RewritesTouchOnlyTheirPair) {
     EXPECT_EQ(CountPairs(L"111\nA\n222\n"), 1u);
 }
 
+TEST(RecipientList, OneRuleForPhoneNumbers) {
+    const struct {
+        std::wstring phone;
+        bool valid;
+    } cases[] = {
+        {L"5551234", true},
+        {L"+1 (555) 123-4567", true},
+        {L"9W,555.1234*#", true},
+        {std::wstring(40, L'1'), true},
+        {std::wstring(41, L'1'), false},
+        {std::wstring(30000, L'5'), false},
+        {L"", false},
+        {L"  --  ", false},               // no digit
+        {L"555\t1234", false},
+        {L"555\r\nATZ", false},
+        {std::wstring(L"555\0" L"1", 5), false},
+        {L"555;ATH", false},              // ';' would end the dial command
+        {L"\xFF15\xFF15\xFF15", false},     // fullwidth digits
+        {L"\x0665\x0665\x0665", false},     // Arabic-Indic digits
+        {L"555-ABCD", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.valid, IsValidPhoneNumber(c.phone)) << c.phone.size() << " " << std::string(c.phone.begin(), c.phone.end()).substr(0, 20);
+
+    // Reading: refused pairs are counted and left out; the others keep their stored pair index,
+    // and a pair without a number (as Modify may store it) is listed.
+    size_t refused = 0;
+    const auto listed = ListedRecipients(L"111\nA\n" + std::wstring(130, L'2') + L"\nB\n\x0663\nC\n\nD\n444\nE\n", refused);
+    EXPECT_EQ(2u, refused);
+    ASSERT_EQ(3u, listed.size());
+    EXPECT_EQ(L"111", listed[0].Phone);
+    EXPECT_EQ(0u, listed[0].Pair);
+    EXPECT_EQ(L"", listed[1].Phone);
+    EXPECT_EQ(3u, listed[1].Pair);
+    EXPECT_EQ(L"444", listed[2].Phone);
+    EXPECT_EQ(4u, listed[2].Pair);
+}
+
 TEST(FaxSettings, LoadDefaultsAndMalformedValues) {
     MemorySettingsStore store;
     FaxSettings d = LoadFaxSettings(store);

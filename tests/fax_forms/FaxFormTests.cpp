@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include <cstdio>
+
 #include "FormDriver.h"
+#include "FxlUi.h"
 #include "MessageBoxWatcher.h"
 #include "QxMain.h"
 #include "RegistryStore.h"
@@ -356,6 +359,85 @@ TEST(FaxForms, RefusedRegistryWriteIsShownAndTheProgramGoesOn) {
     d2.Join();
     EXPECT_EQ(d2.Failure(), "");
     EXPECT_EQ(p.Stored(), L"111\nA\n333\nC\n");
+}
+
+TEST(FaxForms, PhoneNumbersFollowOneRuleInTheFormTheStoreAndARestart) {
+    z58test::MessageBoxWatcher boxes(IDOK);
+    const std::string refusedText = fxl::WideToUtf8(QxString(1000 + kTagInvalidPhone));
+    Program p(1000, L"111\nA\n");
+    p.main.Show();
+    const struct {
+        const char* what;
+        std::wstring phone;
+        bool stored;   // accepted and stored; otherwise refused in the dialog (or, empty, ignored)
+    } cases[] = {
+        {"valid", L"+1 (555) 123-4567", true},
+        {"40 characters", std::wstring(40, L'7'), true},
+        {"41 characters", std::wstring(41, L'7'), false},
+        {"30,000 characters", std::wstring(30000, L'5'), false},
+        {"tab", L"555\t1234", false},
+        {"line break", L"555\r\n1234", false},
+        {"fullwidth digits", L"\xFF15\xFF15\xFF15", false},
+        {"Arabic-Indic digits", L"\x0665\x0665\x0665", false},
+        {"empty", L"", false},
+    };
+    std::wstring expected = L"111\nA\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool refused = !c.stored && !c.phone.empty();
+        const size_t before = boxes.Count();
+        Driver d([&](Driver& d) {
+            if (!d.WaitShown(p.faxList, p.faxList.ShowCount() + 1)) return;
+            SetEditText(p.faxList.Ctl(L"flPhoneNumber"), c.phone);
+            SetEditText(p.faxList.Ctl(L"flFileName"), L"N");
+            Click(p.faxList.Ctl(L"flAction"));
+            if (refused) {
+                // The message, and the dialog stays open to correct the number.
+                if (!boxes.WaitFor(before + 1)) return d.Fail("no message");
+                Sleep(100);
+                if (!IsWindowVisible(p.faxList.Handle())) return d.Fail("dialog closed");
+                if (WindowText(p.faxList.Ctl(L"flPhoneNumber")) != c.phone.substr(0, 1023)) d.Fail("number changed");
+                Click(p.faxList.Ctl(L"flCancel"));
+            }
+            d.WaitHidden(p.faxList);
+        });
+        p.main.qxAddClick();
+        d.Join();
+        EXPECT_EQ(d.Failure(), "");
+        if (c.stored) expected += c.phone + L"\nN\n";
+        EXPECT_EQ(p.Stored(), expected);
+        EXPECT_EQ(boxes.Count(), before + (refused ? 1 : 0));
+        if (refused) {
+            EXPECT_EQ(boxes.Seen().back().text, refusedText);
+        }
+    }
+    // A refused number in Modify leaves the stored pair as it was.
+    p.Select(0);
+    Driver d([&](Driver& d) {
+        if (!d.WaitShown(p.faxList, p.faxList.ShowCount() + 1)) return;
+        SetEditText(p.faxList.Ctl(L"flPhoneNumber"), L"12\x0663");
+        Click(p.faxList.Ctl(L"flAction"));
+        boxes.WaitFor(boxes.Count() + 1);
+        Click(p.faxList.Ctl(L"flCancel"));
+        d.WaitHidden(p.faxList);
+    });
+    p.main.qxModifyClick();
+    d.Join();
+    EXPECT_EQ(p.Stored(), expected);
+
+    // A restart lists what the rule allows; numbers stored by an older program or damaged in
+    // the registry are left out with a message and stay stored.
+    const std::wstring damaged = expected + std::wstring(30000, L'5') + L"\nLong\n555\x0007\nBell\n\xFF15\nWide\n";
+    const size_t before = boxes.Count();
+    Program restarted(1000, damaged);
+    restarted.main.Show();
+    ASSERT_TRUE(boxes.WaitFor(before + 1));
+    char leftOut[200];
+    std::snprintf(leftOut, sizeof leftOut, fxl::WideToUtf8(QxString(1000 + kTagRecipientsLeftOut)).c_str(), 3u);
+    EXPECT_EQ(boxes.Seen().back().text, leftOut);
+    EXPECT_EQ(restarted.Lines().size(), 3u);
+    EXPECT_EQ(restarted.main.EntryText(2), std::wstring(40, L'7') + L"^N");
+    EXPECT_EQ(restarted.Stored(), damaged);
 }
 
 TEST(FaxForms, SettingsFormShowsAndStoresTheValues) {

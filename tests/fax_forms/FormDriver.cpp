@@ -27,7 +27,7 @@ BOOL CALLBACK FindModalForm(HWND hwnd, LPARAM param) {
 
 Driver::Driver(std::function<void(Driver&)> script) {
     const DWORD uiThread = GetCurrentThreadId();
-    m_thread = std::thread([this, script, uiThread] {
+    m_thread.Start([this, script, uiThread] {
         script(*this);
         // A script that stopped early must not leave the test thread in a modal loop.
         for (int i = 0; i < 300; ++i) {
@@ -44,10 +44,10 @@ Driver::Driver(std::function<void(Driver&)> script) {
 Driver::~Driver() { Join(); }
 
 void Driver::Join() {
-    if (m_thread.joinable()) {
+    if (m_thread.Started()) {
         // The script may wait for the test thread's windows: keep them served.
         PumpUntil([this] { return m_done; }, 30000);
-        m_thread.join();
+        m_thread.Wait(10000, true);
     }
 }
 

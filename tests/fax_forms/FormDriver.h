@@ -5,8 +5,7 @@
 
 #include <functional>
 #include <string>
-#include <thread>
-
+#include "FxlSync.h"
 #include "forms/FormLayer.h"
 
 namespace faxtest {
@@ -27,7 +26,7 @@ public:
     bool WaitHidden(const qxforms::Form& form, DWORD timeoutMs = 10000);
 
 private:
-    std::thread m_thread;
+    fxl::WorkerThread m_thread;
     volatile bool m_done = false;
     std::string m_failure;
 };

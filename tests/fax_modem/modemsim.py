@@ -19,6 +19,13 @@ The scenario is <dir>/scenario.json, read again whenever it changes:
   ftt_rates      class 1 rates (bps) whose training the called fax rejects
   reject_page    the page is answered with RTN / +FPTS:2
   silent_after_page  no answer to the end of the page (class 1)
+  stall_after_bytes  stops reading after this many bytes of page data, until the port is closed
+  silent_after_connect  answers nothing after the CONNECT of the dial (class 1) or of +FDT
+                 (class 2, 2.0), until the port is closed
+
+The simulator keeps no handle of the terminal side open itself, so it sees the program close the
+port (the modem's DTR drop): it then hangs up and is back in command mode, logged as
+"port_closed".
 """
 import argparse, json, os, select, signal, sys, time, tty, termios
 
@@ -59,6 +66,15 @@ class Sim:
     def reset(self):
         self.echo, self.fclass, self.x3 = True, "0", False
         self.in_call = False
+        self.stalled = self.silent = False
+
+    def port_closed(self, discarded):
+        """The terminal side closed the port: the call (if any) ends, command mode again."""
+        self.log(event="port_closed", in_call=self.in_call, mode=self.mode, stalled=self.stalled,
+                 silent=self.silent, discarded=discarded)
+        self.in_call = self.stalled = self.silent = False
+        self.mode, self.buf, self.data, self.pending_frames = "cmd", b"", bytearray(), []
+        self.expect = None
 
     def load(self):
         try:
@@ -79,7 +95,10 @@ class Sim:
 
     def out(self, data):
         while data:
-            n = os.write(self.fd, data)
+            try:
+                n = os.write(self.fd, data)
+            except OSError:  # the port was closed meanwhile
+                return
             data = data[n:]
 
     def say(self, *lines):
@@ -104,8 +123,14 @@ class Sim:
     # --- data modes -------------------------------------------------------------------------
     def feed_data(self, chunk):
         """DLE-unstuffs into self.data; returns the bytes after DLE ETX, or None if not ended."""
+        limit = self.scn.get("stall_after_bytes")
+        page = self.mode == "page2" or (self.mode == "ftm" and getattr(self, "expect", None) == "page")
         i = 0
         while i < len(chunk):
+            if page and limit is not None and len(self.data) >= limit:
+                self.stalled = True
+                self.log(event="stall", bytes=len(self.data))
+                return None
             b = chunk[i]
             if self.dle:
                 self.dle = False
@@ -292,6 +317,8 @@ class Sim:
         elif self.fclass == "1":
             self.say("CONNECT")
             self.expect = None
+            if self.go_silent():
+                return
             self.out(self.frame(CSI, self.csi_fif(), final=False))
             self.say("OK")
             self.pending_frames = [self.frame(DIS, self.dis_fif())]
@@ -308,9 +335,18 @@ class Sim:
         else:
             self.say("+FCS:" + dcs, "CONNECT")
         self.enter_data("page2")
+        self.go_silent()
+
+    def go_silent(self):
+        if self.scn.get("silent_after_connect"):
+            self.silent = True
+            self.log(event="silent")
+        return self.silent
 
     def feed(self, chunk):
-        while chunk:
+        while chunk and not self.stalled:
+            if self.silent:
+                return
             if self.mode != "cmd":
                 rest = self.feed_data(chunk)
                 if rest is None:
@@ -343,6 +379,7 @@ def main():
     termios.tcsetattr(slave, termios.TCSANOW, attrs)
     tty.setraw(master)
     name = os.ttyname(slave)
+    os.close(slave)  # the poll then reports the terminal side's closing as a hang-up
     try:
         os.unlink(a.link)
     except OSError:
@@ -353,21 +390,55 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     with open(os.path.join(a.dir, "ready"), "w") as f:
         f.write(name + "\n")
-    while not stop:
-        r, _, _ = select.select([master], [], [], 0.2)
-        if not r:
-            continue
+    poller = select.poll()
+    poller.register(master, select.POLLIN)
+    attached = False
+
+    def read_some(timeout_ms):
+        r = poller.poll(timeout_ms)
+        if not r or not r[0][1] & select.POLLIN:
+            return b""
         try:
-            chunk = os.read(master, 65536)
+            return os.read(master, 65536)
         except OSError:
-            time.sleep(0.05)
-            continue
+            return b""
+
+    def serve(chunk):
         try:
             sim.feed(chunk)
         except Exception as e:  # keep serving; the test sees the error in the log
             sim.log(event="error", what=repr(e))
             sim.mode = "cmd"
-    os.close(slave)
+
+    while not stop:
+        # A stalled modem takes nothing: the port's buffers fill and its writes wait.
+        poller.modify(master, 0 if sim.stalled else select.POLLIN)
+        r = poller.poll(200)
+        flags = r[0][1] if r else 0
+        if flags & select.POLLHUP:
+            if attached:
+                # What the program wrote before it closed the port still counts, unless stalled.
+                poller.modify(master, select.POLLIN)
+                discarded = 0
+                while True:
+                    chunk = read_some(0)
+                    if not chunk:
+                        break
+                    if sim.stalled or sim.silent:
+                        discarded += len(chunk)
+                    else:
+                        serve(chunk)
+                sim.port_closed(discarded)
+                attached = False
+            time.sleep(0.02)  # nobody has the port open
+            continue
+        attached = True
+        if flags & select.POLLIN:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                continue
+            serve(chunk)
     os.close(master)
 
 

@@ -2,6 +2,9 @@
 // decoded by fax2tiff, retries, failures, cancel, and the run's result.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -29,6 +32,7 @@ struct Host : IFaxHost {
     std::vector<FaxRecord> records;
     std::vector<std::string> statuses;
     std::function<bool(const FaxProgress&)> cancelWhen;
+    std::function<bool()> cancelIf;  // asked whenever the engine looks for a cancel
     bool cancelled = false;
 
     void FaxNext(FaxRequest& r) override {
@@ -43,7 +47,7 @@ struct Host : IFaxHost {
         if (statuses.empty() || statuses.back() != p.status) statuses.push_back(p.status);
         if (cancelWhen && cancelWhen(p)) cancelled = true;
     }
-    bool Cancelled() override { return cancelled; }
+    bool Cancelled() override { return cancelled || (cancelIf && (cancelled = cancelIf())); }
     bool LoadFile(const std::string& path, std::vector<uint8_t>& bytes) override {
         std::ifstream in(path, std::ios::binary);
         if (!in) return false;
@@ -294,5 +298,79 @@ TEST_F(FaxEngineTest, HeaderRowsArePrependedToThePage) {
         want.black.insert(want.black.end(), page.black.begin(), page.black.end());
         ASSERT_EQ(1u, ev.Of("page").size());
         ExpectPageDecodes(ev.Of("page")[0], want, high);
+    }
+}
+
+// Waits until the simulator logged the event (bounded); true when it did.
+bool AwaitEvent(const Events& ev, const char* event, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (!ev.Of(event).empty()) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+TEST_F(FaxEngineTest, StalledOrSilentModemEndsWithinItsTimeOutAndTheNextSendWorks) {
+    const struct {
+        const char* what;
+        int cls;
+        const char* scenario;
+        const char* trigger;  // the simulator's event that starts the trouble
+        bool cancel;
+        int code;
+    } cases[] = {
+        {"stops reading mid-page", fcClass2, R"({"stall_after_bytes": 3000})", "stall", false, ecModemStalled},
+        {"stops reading mid-page, cancelled", fcClass1, R"({"stall_after_bytes": 3000})", "stall", true, ecCancelled},
+        {"silent after CONNECT", fcClass2_0, R"({"silent_after_connect": true})", "silent", false, ecTimeout},
+        {"silent after CONNECT, cancelled", fcClass1, R"({"silent_after_connect": true})", "silent", true, ecCancelled},
+    };
+    // A page large enough to fill the terminal's buffers many times over.
+    const std::string file = dir + "/big.apf";
+    {
+        BilevelImage page;
+        page.width = kFaxWidthNormal;
+        page.height = 400;
+        page.pixels.resize(size_t{page.width} * page.height);
+        for (size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = (i * 7919 % 13) < 6;
+        faxtest::WriteFile(file, BuildFaxTiff(page, true));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario(c.scenario);
+        Events ev;
+        Host host;
+        host.queue = {{"5551234", "", file, "A"}, {"5550000", "", file, "B"}};
+        // The cancel comes a little after the trouble began, once the engine waits in it.
+        std::chrono::steady_clock::time_point seen{};
+        if (c.cancel)
+            host.cancelIf = [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (seen == std::chrono::steady_clock::time_point{} && !ev.Of(c.trigger).empty()) seen = now;
+                return seen != std::chrono::steady_clock::time_point{} && now - seen > std::chrono::milliseconds(300);
+            };
+        FaxSendParams p = Params(c.cls);
+        // Without a cancel the trouble ends by the short time-outs; with one, they would not
+        // run out for a minute.
+        p.writeMs = c.cancel ? 60000 : 1000;
+        p.answerMs = p.pageEndMs = c.cancel ? 60000 : 1000;
+        const auto start = std::chrono::steady_clock::now();
+        FaxEngine engine(*link, host, p);
+        EXPECT_EQ(c.code, engine.Run());
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(ms, 15000);
+        EXPECT_FALSE(ev.Of(c.trigger).empty());
+        EXPECT_EQ((std::vector<int>{lfaxTransmitStart, lfaxTransmitFail}), host.logCodes);
+        EXPECT_EQ(1u, host.asked);
+
+        // Closing the port hangs the line up; then the modem serves the next send.
+        link.reset();
+        ASSERT_TRUE(AwaitEvent(ev, "port_closed"));
+        EXPECT_EQ("true", Events::Field(ev.Of("port_closed")[0], "in_call"));
+        link = std::make_unique<PosixLink>(std::getenv("FAXSIM_PORT"));
+        Scenario("{}");
+        Host next;
+        next.queue = {{"5550000", "", FaxFile(kFaxWidthNormal, false, nullptr), "B"}};
+        FaxEngine again(*link, next, Params(c.cls));
+        EXPECT_EQ(ecOK, again.Run());
     }
 }

@@ -19,7 +19,7 @@ public:
     std::vector<std::string> commands;
     bool lost = false;
 
-    bool Write(const uint8_t* data, size_t size) override {
+    LinkResult Write(const uint8_t* data, size_t size, int, const std::function<bool()>&) override {
         m_line.append(reinterpret_cast<const char*>(data), size);
         size_t cr;
         while ((cr = m_line.find('\r')) != std::string::npos) {
@@ -35,7 +35,7 @@ public:
                 }
             if (reply) m_rx.insert(m_rx.end(), reply->begin(), reply->end());
         }
-        return true;
+        return LinkResult::Done;
     }
     int Read(uint8_t* data, size_t size, int) override {
         if (lost) return -1;

@@ -124,7 +124,10 @@ TEST(FaxConverter, BadBmpFilesAreRejected) {
         {"16 bpp", with(28, {16, 0}), "unsupported BMP pixel format"},
         {"two planes", with(26, {2, 0}), "unsupported BMP pixel format"},
         {"zero width", with(18, {0, 0, 0, 0}), "bad BMP size"},
-        {"huge", with(18, {0x21, 0x4E, 0, 0}), "BMP image too large"},
+        {"too wide", with(18, {0x21, 0x4E, 0, 0}), "The page is too large: 20001 x 4 pixels (at most 20000 x 40000, 100 million pixels)"},
+        // Within both sides' caps, but more pixels than a conversion can hold.
+        {"too many pixels", with(18, {0xE0, 0x2E, 0, 0, 0xE0, 0x2E, 0, 0}),
+         "The page is too large: 12000 x 12000 pixels (at most 20000 x 40000, 100 million pixels)"},
         {"offset past end", with(10, {0xFF, 0xFF, 0, 0}), "truncated BMP pixel data"},
         {"truncated pixels", truncated, "truncated BMP pixel data"},
         {"empty", {}, "not a BMP file"},
@@ -230,9 +233,28 @@ TEST(FaxTrace, HistoryAndLogLines) {
     r.faxFile = "C:\\fax\\fax.apf";
     r.classRate = "2/9600";
     r.errorCode = 8;
+    SetTextLanguage(2);
     EXPECT_EQ("2026-01-02 03:04:05\tTRANSMIT FAIL\t555 1\tBob\tC:\\fax\\fax.apf\t\t0\t2/9600\t8\t对方占线\r\n",
               HistoryLine("2026-01-02 03:04:05", r));
+    SetTextLanguage(0);
     EXPECT_EQ("10:11:12.013 +1.005 READ 2 OK\r\n", PortLogLine("10:11:12.013", 1005, "READ", "2 OK"));
+}
+
+TEST(FaxTrace, ComponentTextsFollowTheLanguage) {
+    const struct {
+        int language;
+        const char* busy;
+        const char* unknown;
+    } cases[] = {{0, "The line is busy", "Unknown error 99"},
+                 {1, "對方佔線", "未知錯誤 99"},
+                 {2, "对方占线", "未知错误 99"},
+                 {7, "The line is busy", "Unknown error 99"}};
+    for (const auto& c : cases) {
+        SetTextLanguage(c.language);
+        EXPECT_EQ(c.busy, ErrorMsg(ecBusy)) << c.language;
+        EXPECT_EQ(c.unknown, ErrorMsg(99)) << c.language;
+    }
+    SetTextLanguage(0);
 }
 
 TEST(FaxHeader, FieldsAreSubstitutedAndUnknownOnesKept) {
@@ -253,17 +275,47 @@ TEST(FaxHeader, RowsAreAsWideAsTheFaxAndTextIsCut) {
     EXPECT_EQ(0u, RenderHeader("", kFaxWidthNormal, false).height);
     const BilevelImage std = RenderHeader("AB", kFaxWidthNormal, false);
     const BilevelImage fine = RenderHeader("AB", kFaxWidthWide, true);
+    // 8 x 16 cells: 16 rows at 196 lines per inch, 8 at 98, with 2 (4) margin rows each side.
     EXPECT_EQ(kFaxWidthNormal, std.width);
     EXPECT_EQ(12u, std.height);
     EXPECT_EQ(kFaxWidthWide, fine.width);
     EXPECT_EQ(24u, fine.height);
-    // High resolution doubles every row; the width scale is the same.
+    // Standard resolution merges each pair of fine rows: no stroke is lost.
+    for (uint32_t y = 0; y < std.height; ++y)
+        for (uint32_t x = 0; x < 16; ++x) EXPECT_EQ(std.At(x, y), fine.At(x, 2 * y) | fine.At(x, 2 * y + 1)) << x << "," << y;
     for (uint32_t y = 0; y < fine.height; ++y)
-        for (uint32_t x = 0; x < 40; ++x) EXPECT_EQ(std.At(x, y / 2), fine.At(x, y)) << x << "," << y;
-    // Non-ASCII text prints as one '?' per character; 144 cells fit on 1728 pixels.
+        for (uint32_t x = 16; x < fine.width; ++x) ASSERT_EQ(0, fine.At(x, y)) << x << "," << y;
+    // Non-ASCII text prints as one '?' per character; 216 cells fit on 1728 pixels.
     EXPECT_TRUE(RenderHeader("\xE5\xAE\x8C?", kFaxWidthNormal, false).pixels == RenderHeader("??", kFaxWidthNormal, false).pixels);
-    EXPECT_TRUE(RenderHeader(std::string(144, 'W') + "X", kFaxWidthNormal, false).pixels ==
-                RenderHeader(std::string(144, 'W'), kFaxWidthNormal, false).pixels);
-    EXPECT_FALSE(RenderHeader(std::string(143, 'W') + "X", kFaxWidthNormal, false).pixels ==
-                 RenderHeader(std::string(143, 'W'), kFaxWidthNormal, false).pixels);
+    EXPECT_TRUE(RenderHeader(std::string(216, 'W') + "X", kFaxWidthNormal, false).pixels ==
+                RenderHeader(std::string(216, 'W'), kFaxWidthNormal, false).pixels);
+    EXPECT_FALSE(RenderHeader(std::string(215, 'W') + "X", kFaxWidthNormal, false).pixels ==
+                 RenderHeader(std::string(215, 'W'), kFaxWidthNormal, false).pixels);
+}
+
+TEST(FaxHeader, GlyphsAreReadableAtBothResolutions) {
+    // Every printable character has its own glyph, inside its cell; capitals stand at least
+    // 9 rows (1.2 mm) at fine resolution and 4 at standard.
+    std::vector<std::vector<uint8_t>> seen;
+    for (bool high : {false, true}) {
+        for (int c = 0x21; c < 0x7F; ++c) {
+            const BilevelImage g = RenderHeader(std::string(1, static_cast<char>(c)) + " ", kFaxWidthNormal, high);
+            std::vector<uint8_t> cell;
+            uint32_t top = g.height, bottom = 0;
+            for (uint32_t y = 0; y < g.height; ++y)
+                for (uint32_t x = 0; x < 16; ++x) {
+                    if (x < 8) cell.push_back(g.At(x, y));
+                    if (!g.At(x, y)) continue;
+                    EXPECT_LT(x, 8u) << char(c);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            ASSERT_LE(top, bottom) << "blank glyph " << char(c);
+            if (c >= 'A' && c <= 'Z' && c != 'Q') EXPECT_GE(bottom - top + 1, high ? 9u : 4u) << char(c);
+            if (high) {
+                for (const auto& other : seen) EXPECT_FALSE(other == cell) << "glyph " << char(c) << " repeats";
+                seen.push_back(cell);
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "PosixLink.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -12,20 +13,31 @@ PosixLink::PosixLink(const std::string& path) {
     tcgetattr(m_fd, &t);
     cfmakeraw(&t);
     tcsetattr(m_fd, TCSANOW, &t);
+    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
 }
 
 PosixLink::~PosixLink() {
     if (m_fd >= 0) close(m_fd);
 }
 
-bool PosixLink::Write(const uint8_t* data, size_t size) {
+fxl::LinkResult PosixLink::Write(const uint8_t* data, size_t size, int timeoutMs, const std::function<bool()>& stop) {
+    int left = timeoutMs;
     while (size) {
         const ssize_t n = write(m_fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) return fxl::LinkResult::Lost;
+        if (stop()) return fxl::LinkResult::Stopped;
+        if (left <= 0) return fxl::LinkResult::TimedOut;
+        pollfd p{m_fd, POLLOUT, 0};
+        const int slice = left < 50 ? left : 50;
+        if (poll(&p, 1, slice) < 0) return fxl::LinkResult::Lost;
+        left -= slice;
     }
-    return true;
+    return fxl::LinkResult::Done;
 }
 
 int PosixLink::Read(uint8_t* data, size_t size, int timeoutMs) {
@@ -34,5 +46,6 @@ int PosixLink::Read(uint8_t* data, size_t size, int timeoutMs) {
     if (r < 0) return -1;
     if (r == 0) return 0;
     const ssize_t n = read(m_fd, data, size);
-    return n < 0 ? -1 : static_cast<int>(n);
+    if (n < 0) return errno == EAGAIN ? 0 : -1;
+    return static_cast<int>(n);
 }

@@ -9,7 +9,7 @@ public:
     explicit PosixLink(const std::string& path);
     ~PosixLink() override;
     bool IsOpen() const { return m_fd >= 0; }
-    bool Write(const uint8_t* data, size_t size) override;
+    fxl::LinkResult Write(const uint8_t* data, size_t size, int timeoutMs, const std::function<bool()>& stop) override;
     int Read(uint8_t* data, size_t size, int timeoutMs) override;
 
 private:

@@ -50,8 +50,10 @@ bool DecodeBmp(const std::vector<uint8_t>& file, BilevelImage& out, std::string&
     }
     const uint32_t width = static_cast<uint32_t>(w);
     const uint32_t height = static_cast<uint32_t>(h < 0 ? -static_cast<int64_t>(h) : h);
-    if (width > kMaxBmpWidth || height > kMaxBmpHeight) {
-        error = "BMP image too large";
+    if (width > kMaxBmpWidth || height > kMaxBmpHeight || uint64_t{width} * height > kMaxBmpPixels) {
+        error = "The page is too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels (at most " + std::to_string(kMaxBmpWidth) + " x " + std::to_string(kMaxBmpHeight) + ", " +
+                std::to_string(kMaxBmpPixels / 1000000) + " million pixels)";
         return false;
     }
     const uint64_t stride = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "FaxFile.h"
 #include "FaxHeader.h"
@@ -124,11 +123,17 @@ int FaxEngine::ReadLine(std::string& line, int timeoutMs) {
 
 FaxEngine::Response FaxEngine::Await(int timeoutMs) {
     Response r;
+    timeoutMs = Limit(timeoutMs);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         std::string line;
-        if (left <= 0 || !ReadLine(line, static_cast<int>(left))) return r;  // final stays empty: time-out
+        if (left <= 0 || !ReadLine(line, static_cast<int>(left))) {
+            // final stays empty: time-out. A modem that answers no step of a teardown answers
+            // none of the next either.
+            if (m_aborting && !m_deadCode) m_deadCode = ecTimeout;
+            return r;
+        }
         if (line == "OK" || line == "ERROR" || StartsWith(line, "CONNECT") || line == "BUSY" ||
             line == "NO CARRIER" || line == "NO DIALTONE" || line == "NO DIAL TONE" || line == "NO ANSWER") {
             r.final = line;
@@ -140,7 +145,7 @@ FaxEngine::Response FaxEngine::Await(int timeoutMs) {
 
 FaxEngine::Response FaxEngine::Command(const std::string& cmd, int timeoutMs) {
     const std::string out = cmd + "\r";
-    if (!m_link.Write(reinterpret_cast<const uint8_t*>(out.data()), out.size())) throw Fail{ecPortNotOpen};
+    Put(reinterpret_cast<const uint8_t*>(out.data()), out.size(), m_p.commandMs);
     return Await(timeoutMs);
 }
 
@@ -149,8 +154,20 @@ void FaxEngine::Expect(const std::string& cmd, const std::string& final, int tim
     if (!StartsWith(r.final, final.c_str())) throw Fail{failCode};
 }
 
+void FaxEngine::Put(const uint8_t* data, size_t size, int timeoutMs) {
+    if (m_deadCode) throw Fail{m_deadCode};
+    switch (m_link.Write(data, size, Limit(timeoutMs), [this] { return !m_aborting && m_host.Cancelled(); })) {
+    case LinkResult::Done: return;
+    case LinkResult::TimedOut: m_deadCode = ecModemStalled; throw Fail{ecModemStalled};
+    case LinkResult::Stopped: throw Fail{ecCancelled};
+    case LinkResult::Lost: break;
+    }
+    throw Fail{ecPortNotOpen};
+}
+
 void FaxEngine::WriteRaw(const std::vector<uint8_t>& data) {
-    if (!m_link.Write(data.data(), data.size())) throw Fail{ecPortNotOpen};
+    // Raw data travels at the line rate; the slowest is 2400 bit/s.
+    Put(data.data(), data.size(), m_p.writeMs + static_cast<int>(data.size() * 8000 / 2400));
 }
 
 int FaxEngine::ResultCode(const std::string& final) const {
@@ -267,23 +284,28 @@ void FaxEngine::SendPageData(const std::vector<uint8_t>& phaseC) {
     m_progress.bytesSent = 0;
     Report("Sending page 1");
     const size_t chunk = 1024;
-    for (size_t at = 0; at < stuffed.size(); at += chunk) {
-        if (m_host.Cancelled()) {
-            // End the data so that the modem takes commands again.
-            const uint8_t end[] = {DLE, ETX};
-            m_link.Write(end, sizeof end);
-            m_aborting = true;
-            try {
-                Await(m_p.commandMs);
-            } catch (const Fail&) {
-            }
-            m_aborting = false;
-            throw Fail{ecCancelled};
+    // Each chunk may take the time its bits need at the negotiated rate, and writeMs more.
+    const int chunkMs = m_p.writeMs + static_cast<int>(chunk * 8000 / static_cast<size_t>(std::max(2400, m_progress.bps)));
+    try {
+        for (size_t at = 0; at < stuffed.size(); at += chunk) {
+            if (m_host.Cancelled()) throw Fail{ecCancelled};
+            const size_t n = std::min(chunk, stuffed.size() - at);
+            Put(stuffed.data() + at, n, chunkMs);
+            m_progress.bytesSent = at + n;
+            m_host.Progress(m_progress);
         }
-        const size_t n = std::min(chunk, stuffed.size() - at);
-        if (!m_link.Write(stuffed.data() + at, n)) throw Fail{ecPortNotOpen};
-        m_progress.bytesSent = at + n;
-        m_host.Progress(m_progress);
+    } catch (const Fail& f) {
+        if (f.code != ecCancelled) throw;
+        // End the data so that the modem takes commands again.
+        m_aborting = true;
+        try {
+            const uint8_t end[] = {DLE, ETX};
+            Put(end, sizeof end, m_p.abortMs);
+            Await(m_p.commandMs);
+        } catch (const Fail&) {
+        }
+        m_aborting = false;
+        throw;
     }
 }
 
@@ -456,14 +478,20 @@ void FaxEngine::SendClass1(const std::vector<uint8_t>& strip, uint32_t width, bo
 }
 
 void FaxEngine::HangUp() {
+    // Every step is bounded by abortMs; a modem that stopped taking data or answering gets
+    // nothing more (the port's closing drops the line).
     m_aborting = true;
+    Report("Hanging up");
+    m_rx.clear();  // what arrived before is no answer to these commands
     try {
         if (m_cancelled && m_inCall) {
             if (m_class == 2) Command("AT+FK", m_p.commandMs);
             else if (m_class == 20) Command("AT+FKS", m_p.commandMs);
             else if (!m_sentDcn) SendFrames({{0xFF, 0x13, kDCN}});
         }
-        Report("Hanging up");
+    } catch (const Fail&) {
+    }
+    try {
         Command("ATH0", m_p.commandMs);
     } catch (const Fail&) {
     }

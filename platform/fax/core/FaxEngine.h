@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,14 @@
 
 namespace fxl {
 
+enum class LinkResult { Done, TimedOut, Stopped, Lost };
+
 class IFaxLink {
 public:
     virtual ~IFaxLink() = default;
-    virtual bool Write(const uint8_t* data, size_t size) = 0;
+    // Writes all bytes within timeoutMs. While the link holds them back, stop is asked at least
+    // every 50 ms and ends the write when it turns true.
+    virtual LinkResult Write(const uint8_t* data, size_t size, int timeoutMs, const std::function<bool()>& stop) = 0;
     // Waits up to timeoutMs for bytes; returns the count read, 0 on time-out, -1 when the link
     // is gone.
     virtual int Read(uint8_t* data, size_t size, int timeoutMs) = 0;
@@ -66,12 +71,15 @@ struct FaxSendParams {
     int dialAttempts = 5;
     int retryWaitS = 30;
     bool blindDial = true;
-    // Time-outs in milliseconds.
+    // Time-outs in milliseconds. A write may take writeMs more than its bytes need at the line
+    // rate; while a call is torn down, no write or answer is awaited longer than abortMs.
     int commandMs = 5000;
     int answerMs = 60000;
     int pageEndMs = 30000;
     int t4Ms = 3000;
     int t2Ms = 6000;
+    int writeMs = 10000;
+    int abortMs = 2000;
 };
 
 class FaxEngine {
@@ -104,7 +112,9 @@ private:
     Response Command(const std::string& cmd, int timeoutMs);
     Response Await(int timeoutMs);
     void Expect(const std::string& cmd, const std::string& final, int timeoutMs, int failCode);
+    void Put(const uint8_t* data, size_t size, int timeoutMs);
     void WriteRaw(const std::vector<uint8_t>& data);
+    int Limit(int timeoutMs) const { return m_aborting && timeoutMs > m_p.abortMs ? m_p.abortMs : timeoutMs; }
     std::vector<uint8_t> ReceiveFrame(int timeoutMs, bool& finalFrame);
     void SendFrames(const std::vector<std::vector<uint8_t>>& frames);
     std::vector<uint8_t> ReceiveResponseFrame(int timeoutMs);
@@ -122,6 +132,7 @@ private:
     bool m_aborting = false;   // hanging up: a cancel no longer interrupts
     bool m_cancelled = false;
     bool m_sentDcn = false;
+    int m_deadCode = 0;        // the modem took or answered nothing in time: no more writes
     FaxProgress m_progress;
 };
 

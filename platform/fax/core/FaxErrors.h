@@ -1,4 +1,5 @@
-// Result codes of a send run and their texts, and the log codes of each transmission.
+// Result codes of a send run and their texts, the log codes of each transmission, and the other
+// texts the components show. Texts follow the language the program sets (English until then).
 #pragma once
 #include <string>
 
@@ -24,6 +25,7 @@ enum FaxErrorCode : int {
     ecRemoteDisconnect = 16,
     ecTimeout = 17,
     ecNothingToSend = 18,
+    ecModemStalled = 19,
 };
 
 enum FaxLogCode : int {
@@ -32,7 +34,18 @@ enum FaxLogCode : int {
     lfaxTransmitFail = 3,
 };
 
-// UTF-8 text of a result code; unknown codes give "Unknown error <n>".
+// 0 English, 1 Traditional Chinese, 2 Simplified Chinese; any other value counts as English.
+void SetTextLanguage(int language);
+
+// UTF-8 text of a result code; unknown codes give "Unknown error <n>" in the language.
 std::string ErrorMsg(int code);
+
+enum FaxText : int {
+    ftNoDeviceChosen,   // the device dialog was cancelled
+    ftCannotOpen,       // "%s" the device, "%s" the error
+    ftCaption,          // caption of the components' boxes
+};
+// UTF-8 text; ftCannotOpen is a printf format with the device and the error.
+const char* ComponentText(FaxText text);
 
 }  // namespace fxl

@@ -1,5 +1,5 @@
 // The header line printed above each page: field substitution and rendering into fax rows
-// with the built-in 5 x 7 font (ASCII; anything else prints as '?').
+// in the built-in 8 x 16 font (ASCII; anything else prints as '?').
 #pragma once
 #include <string>
 
@@ -19,8 +19,9 @@ struct HeaderFields {
 // Replaces $R, $I, $D, $T, $P and $N; any other "$x" stays as written.
 std::string ExpandHeader(const std::string& line, const HeaderFields& fields);
 
-// Header rows as wide as the fax: each glyph doubled in width, and in height at high
-// resolution; text beyond the width is cut. An empty text gives no rows.
+// Header rows as wide as the fax: 8-pixel cells, 16 glyph rows at high resolution and 8 (each
+// pair of rows merged) at standard resolution, with a margin above and below; text beyond the
+// width is cut. An empty text gives no rows.
 BilevelImage RenderHeader(const std::string& text, uint32_t faxWidth, bool highResolution);
 
 // The current local date and time in the header's formats.

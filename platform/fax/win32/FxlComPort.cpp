@@ -10,6 +10,11 @@ namespace fxl {
 
 namespace {
 
+// A write that the port holds back returns at least this often, so that the writer is asked
+// again also where overlapped waits are not available.
+constexpr DWORD kWriteSliceMs = 200;
+constexpr DWORD kReaderStopMs = 3000;
+
 void AppendFile(const std::wstring& name, const std::string& text) {
     HANDLE f = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -30,11 +35,27 @@ std::string Stamp(bool withDate) {
     return buf;
 }
 
+// A completed transfer: a comm time-out ends it early, with the bytes moved so far.
+bool Completed(HANDLE h, OVERLAPPED& ov, DWORD& done) {
+    if (GetOverlappedResult(h, &ov, &done, TRUE)) return true;
+    const DWORD e = GetLastError();
+    return e == ERROR_TIMEOUT || e == ERROR_SEM_TIMEOUT;
+}
+
 }  // namespace
 
-TFxlComPort::TFxlComPort() = default;
+TFxlComPort::TFxlComPort()
+    : m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_data(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_writeDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_openTick(GetTickCount()) {}
 
-TFxlComPort::~TFxlComPort() { Close(); }
+TFxlComPort::~TFxlComPort() {
+    Close();
+    CloseHandle(m_stop);
+    CloseHandle(m_data);
+    CloseHandle(m_writeDone);
+}
 
 void TFxlComPort::SetOpen(bool open) {
     if (!open) {
@@ -46,7 +67,7 @@ void TFxlComPort::SetOpen(bool open) {
 
 void TFxlComPort::Log(const std::string& event, const std::string& details) {
     if (!Logging) return;
-    std::lock_guard<std::mutex> lock(m_logMutex);
+    Lock lock(m_logLock);
     AppendFile(LogName, PortLogLine(Stamp(false), GetTickCount() - m_openTick, event, details));
 }
 
@@ -81,90 +102,160 @@ bool TFxlComPort::Attach(HANDLE handle, const std::wstring& portName) {
         CloseHandle(handle);
         return false;
     }
-    COMMTIMEOUTS to{MAXDWORD, 0, 0, 0, 0};
+    // Reads take what is there; a write the port holds back ends after a slice with what went.
+    COMMTIMEOUTS to{MAXDWORD, 0, 0, 0, kWriteSliceMs};
     SetCommTimeouts(handle, &to);
     // Modem-control lines: a port that cannot set them (a pseudo-terminal) still works.
     if (!EscapeCommFunction(handle, SETDTR)) Log("LINES", "SETDTR failed " + std::to_string(GetLastError()) + " (ignored)");
     else Log("LINES", "SETDTR ok");
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
     m_handle = handle;
-    m_trace = PortTrace(Tracing ? TraceSize : 0);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.clear();
-        m_stop = false;
+        Lock lock(m_logLock);
+        m_trace = PortTrace(Tracing ? TraceSize : 0);
     }
+    {
+        Lock lock(m_queueLock);
+        m_queue.clear();
+        m_closing = false;
+        ResetEvent(m_data);
+    }
+    ResetEvent(m_stop);
     Log("OPEN", name + " 19200 8N1 flow RTS/CTS in " + std::to_string(InSize) + " out " + std::to_string(OutSize));
-    m_reader = std::thread([this] { ReaderLoop(); });
+    m_reader = CreateThread(nullptr, 0, ReaderEntry, this, 0, nullptr);
+    if (!m_reader) {
+        Log("OPEN", name + " no reader thread " + std::to_string(GetLastError()));
+        Close();
+        return false;
+    }
     return true;
+}
+
+DWORD WINAPI TFxlComPort::ReaderEntry(LPVOID self) {
+    static_cast<TFxlComPort*>(self)->ReaderLoop();
+    return 0;
 }
 
 void TFxlComPort::ReaderLoop() {
     std::vector<uint8_t> buf;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop) return;
-        }
+    HANDLE readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    while (WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT) {
         DWORD errors = 0;
         COMSTAT st{};
         if (ClearCommError(m_handle, &errors, &st) && st.cbInQue > 0) {
             buf.resize(st.cbInQue);
+            OVERLAPPED ov{};
+            ov.hEvent = readDone;
+            ResetEvent(readDone);
             DWORD got = 0;
-            if (ReadFile(m_handle, buf.data(), st.cbInQue, &got, nullptr) && got > 0) {
+            // Exactly what is queued: the read completes at once.
+            if (!ReadFile(m_handle, buf.data(), st.cbInQue, &got, &ov)) {
+                if (GetLastError() != ERROR_IO_PENDING) got = 0;
+                else if (WaitForSingleObject(readDone, 1000) != WAIT_OBJECT_0) CancelIo(m_handle);
+                if (!Completed(m_handle, ov, got)) got = 0;
+            }
+            if (got > 0) {
                 {
-                    std::lock_guard<std::mutex> lock(m_logMutex);
+                    Lock lock(m_logLock);
                     m_trace.Add(false, buf.data(), got);
                 }
                 Log("READ", std::to_string(got) + " " + EscapeBytes(buf.data(), got < 48 ? got : 48));
-                std::lock_guard<std::mutex> lock(m_mutex);
+                Lock lock(m_queueLock);
                 m_queue.insert(m_queue.end(), buf.begin(), buf.begin() + got);
-                m_cv.notify_all();
+                SetEvent(m_data);
                 continue;
             }
         }
-        Sleep(10);
+        WaitForSingleObject(m_stop, 10);
     }
+    CloseHandle(readDone);
 }
 
-bool TFxlComPort::Write(const uint8_t* data, size_t size) {
-    if (!Open()) return false;
-    {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        m_trace.Add(true, data, size);
-    }
-    Log("WRITE", std::to_string(size));
+LinkResult TFxlComPort::Write(const uint8_t* data, size_t size, int timeoutMs, const std::function<bool()>& stop) {
+    if (!Open()) return LinkResult::Lost;
+    const size_t total = size;
+    const DWORD start = GetTickCount();
+    auto late = [&] { return GetTickCount() - start >= static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs); };
+    auto sent = [&](const uint8_t* p, DWORD n) {
+        Lock lock(m_logLock);
+        m_trace.Add(true, p, n);
+    };
+    LinkResult result = LinkResult::Done;
     while (size) {
         const DWORD chunk = static_cast<DWORD>(size < OutSize ? size : OutSize);
+        OVERLAPPED ov{};
+        ov.hEvent = m_writeDone;
+        ResetEvent(m_writeDone);
         DWORD done = 0;
-        if (!WriteFile(m_handle, data, chunk, &done, nullptr)) return false;
-        if (done == 0) {
-            Sleep(5);
-            continue;
+        bool ok = WriteFile(m_handle, data, chunk, &done, &ov) != FALSE;
+        if (!ok && GetLastError() == ERROR_IO_PENDING) {
+            // Wait in slices, so that a stop is seen at once.
+            bool cancelled = false;
+            while (WaitForSingleObject(m_writeDone, 50) == WAIT_TIMEOUT) {
+                if (stop() || late()) {
+                    CancelIo(m_handle);
+                    cancelled = true;
+                    break;
+                }
+            }
+            ok = Completed(m_handle, ov, done) || cancelled;
+        } else if (!ok) {
+            const DWORD e = GetLastError();
+            ok = e == ERROR_TIMEOUT || e == ERROR_SEM_TIMEOUT;
         }
+        if (!ok) {
+            result = LinkResult::Lost;
+            break;
+        }
+        if (done > chunk) done = chunk;
+        sent(data, done);
         data += done;
         size -= done;
+        if (!size) break;
+        if (stop()) {
+            result = LinkResult::Stopped;
+            break;
+        }
+        if (late()) {
+            result = LinkResult::TimedOut;
+            break;
+        }
     }
-    return true;
+    if (result == LinkResult::Done) Log("WRITE", std::to_string(total));
+    else
+        Log("WRITE", std::to_string(total - size) + " of " + std::to_string(total) +
+                         (result == LinkResult::TimedOut ? " timed out" : result == LinkResult::Stopped ? " stopped" : " failed"));
+    return result;
 }
 
 int TFxlComPort::Read(uint8_t* data, size_t size, int timeoutMs) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [&] { return !m_queue.empty() || m_stop; });
-    if (m_queue.empty()) return m_stop || m_handle == INVALID_HANDLE_VALUE ? -1 : 0;
-    size_t n = 0;
-    while (n < size && !m_queue.empty()) {
-        data[n++] = m_queue.front();
-        m_queue.pop_front();
+    const DWORD start = GetTickCount();
+    const DWORD limit = static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        {
+            Lock lock(m_queueLock);
+            if (!m_queue.empty()) {
+                size_t n = 0;
+                while (n < size && !m_queue.empty()) {
+                    data[n++] = m_queue.front();
+                    m_queue.pop_front();
+                }
+                if (m_queue.empty() && !m_closing) ResetEvent(m_data);
+                return static_cast<int>(n);
+            }
+            if (m_closing || m_handle == INVALID_HANDLE_VALUE) return -1;
+        }
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= limit) return 0;
+        WaitForSingleObject(m_data, limit - waited);
     }
-    return static_cast<int>(n);
 }
 
 void TFxlComPort::WriteTrace() {
     if (!Tracing) return;
     std::string text;
     {
-        std::lock_guard<std::mutex> lock(m_logMutex);
+        Lock lock(m_logLock);
         text = m_trace.Format(Stamp(true), WideToUtf8(m_portName));
         m_trace.Clear();
     }
@@ -173,12 +264,21 @@ void TFxlComPort::WriteTrace() {
 
 void TFxlComPort::Close() {
     if (!Open()) return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-        m_cv.notify_all();
+    SetEvent(m_stop);
+    if (m_reader) {
+        // The reader's steps are bounded; it ends within a second.
+        if (WaitForSingleObject(m_reader, kReaderStopMs) != WAIT_OBJECT_0) {
+            Log("CLOSE", "reader did not end");
+            TerminateThread(m_reader, 1);
+        }
+        CloseHandle(m_reader);
+        m_reader = nullptr;
     }
-    if (m_reader.joinable()) m_reader.join();
+    {
+        Lock lock(m_queueLock);
+        m_closing = true;
+        SetEvent(m_data);
+    }
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
     WriteTrace();

@@ -1,17 +1,17 @@
 // TFxlComPort: the serial port as the TAPI device hands it over. A reader thread polls the
-// receive queue every 10 ms and reads exactly what is there; writes are synchronous. Keeps the
-// byte trace (written to TraceName at close) and the live port log (LogName).
+// receive queue every 10 ms and reads exactly what is there; writes wait for the port in short
+// slices until their time-out, asking the writer whether to stop. Both kinds of handle
+// (overlapped from TAPI, or not) are used the same way. Keeps the byte trace (written to
+// TraceName at close) and the live port log (LogName).
 #pragma once
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "FaxEngine.h"
+#include "FxlSync.h"
 #include "PortTrace.h"
 
 namespace fxl {
@@ -43,6 +43,7 @@ public:
     // The TAPI device hands over an opened port: applies the line settings and starts reading.
     // The port owns the handle from then on. false (handle closed) when the settings fail.
     bool Attach(HANDLE handle, const std::wstring& portName);
+    // Closes the port (trace and log written). Not while a write of the sender runs.
     void Close();
     const std::wstring& PortName() const { return m_portName; }
 
@@ -50,21 +51,24 @@ public:
     void Log(const std::string& event, const std::string& details);
 
     // IFaxLink, used from the sender's worker thread.
-    bool Write(const uint8_t* data, size_t size) override;
+    LinkResult Write(const uint8_t* data, size_t size, int timeoutMs, const std::function<bool()>& stop) override;
     int Read(uint8_t* data, size_t size, int timeoutMs) override;
 
 private:
+    static DWORD WINAPI ReaderEntry(LPVOID self);
     void ReaderLoop();
     void WriteTrace();
 
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     std::wstring m_portName;
-    std::thread m_reader;
-    bool m_stop = false;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
+    HANDLE m_reader = nullptr;
+    HANDLE m_stop;       // manual reset: the reader ends
+    HANDLE m_data;       // manual reset: set while bytes wait in the queue or the port closes
+    HANDLE m_writeDone;  // the writes' completion event
+    CriticalSection m_queueLock;
     std::deque<uint8_t> m_queue;
-    std::mutex m_logMutex;
+    bool m_closing = false;
+    CriticalSection m_logLock;
     PortTrace m_trace{32000};
     DWORD m_openTick = 0;
 };

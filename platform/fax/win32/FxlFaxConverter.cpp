@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 #include "BmpImage.h"
@@ -19,6 +20,15 @@ std::wstring TFxlFaxConverter::OutFileName() const {
 }
 
 void TFxlFaxConverter::ConvertToFile() {
+    try {
+        Convert();
+    } catch (const std::bad_alloc&) {
+        DeleteFileW((OutFileName() + L".tmp").c_str());
+        throw FxlConvertError("The page is too large for the memory available");
+    }
+}
+
+void TFxlFaxConverter::Convert() {
     const std::wstring out = OutFileName();
     // A stale page must never be sent in place of this one.
     DeleteFileW(out.c_str());
@@ -28,9 +38,10 @@ void TFxlFaxConverter::ConvertToFile() {
     if (f == INVALID_HANDLE_VALUE) throw FxlConvertError("Cannot open " + WideToUtf8(DocumentFile));
     LARGE_INTEGER size{};
     GetFileSizeEx(f, &size);
-    if (size.QuadPart > 512ll * 1024 * 1024) {
+    if (static_cast<uint64_t>(size.QuadPart) > kMaxBmpFileBytes) {
         CloseHandle(f);
-        throw FxlConvertError("BMP file too large");
+        throw FxlConvertError("The page is too large: the BMP file has " + std::to_string(size.QuadPart >> 20) + " MB (at most " +
+                              std::to_string(kMaxBmpFileBytes >> 20) + " MB)");
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;

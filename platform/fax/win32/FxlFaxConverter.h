@@ -38,8 +38,11 @@ public:
 
     // The document file with the extension "apf".
     std::wstring OutFileName() const;
-    // Throws FxlConvertError with a message on any failure.
+    // Throws FxlConvertError with a message on any failure; a page too large to hold says so.
     void ConvertToFile();
+
+private:
+    void Convert();
 };
 
 }  // namespace fxl

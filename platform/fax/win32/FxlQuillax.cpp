@@ -4,6 +4,11 @@
 
 namespace fxl {
 
+namespace {
+// The longest a send's teardown takes: every step of it has its own, shorter time-out.
+constexpr DWORD kTeardownMs = 20000;
+}  // namespace
+
 class TFxlQuillax::Host : public IFaxHost {
 public:
     explicit Host(TFxlQuillax& s) : m_s(s) {}
@@ -26,17 +31,19 @@ public:
         });
     }
     void FaxLog(int code, const FaxRecord& rec) override {
-        if (m_s.m_destroying) return;
+        // Also while the sender goes: the history keeps the failure; the program hears no more.
         m_s.m_ui.Send([&] {
             if (m_s.FaxLog) m_s.FaxLog->Write(rec);
             if (m_s.ComPort) m_s.ComPort->Log("FAX", rec.event + " " + rec.phone + " " + std::to_string(rec.errorCode));
-            if (m_s.OnFaxLog) m_s.OnFaxLog(code);
+            if (m_s.OnFaxLog && !m_s.m_destroying) m_s.OnFaxLog(code);
         });
     }
     void Progress(const FaxProgress& p) override {
         if (m_s.m_destroying || !m_s.StatusDisplay) return;
-        m_s.m_ui.Post([this, p] {
-            if (m_s.StatusDisplay && m_s.m_running) m_s.StatusDisplay->Update(p);
+        // The sender outlives its posted closures (its dispatcher drops them); this host does not.
+        TFxlQuillax* s = &m_s;
+        m_s.m_ui.Post([s, p] {
+            if (s->StatusDisplay && s->m_running) s->StatusDisplay->Update(p);
         });
     }
     bool Cancelled() override { return m_s.m_cancel || m_s.m_destroying; }
@@ -59,22 +66,19 @@ private:
     TFxlQuillax& m_s;
 };
 
-TFxlQuillax::TFxlQuillax() : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+TFxlQuillax::TFxlQuillax() = default;
 
 TFxlQuillax::~TFxlQuillax() {
-    m_destroying = true;
+    InterlockedExchange(&m_destroying, 1);
+    if (m_worker.Started() && ComPort) ComPort->Log("FAX", "sender closing: the send is stopped");
     Join();
-    CloseHandle(m_done);
 }
 
 void TFxlQuillax::Join() {
-    if (!m_worker.joinable()) return;
-    // The worker may be waiting for the user-interface thread: keep serving its sent messages.
-    while (MsgWaitForMultipleObjects(1, &m_done, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    m_worker.join();
+    // The worker may be waiting for the user-interface thread: its sent messages are served.
+    if (m_worker.Wait(kTeardownMs, true)) return;
+    if (ComPort) ComPort->Log("FAX", "send thread did not end");
+    m_worker.Kill();
 }
 
 void TFxlQuillax::StartTransmit() {
@@ -85,8 +89,7 @@ void TFxlQuillax::StartTransmit() {
     }
     Join();
     m_running = true;
-    m_cancel = false;
-    ResetEvent(m_done);
+    InterlockedExchange(&m_cancel, 0);
     if (StatusDisplay) {
         StatusDisplay->OnCancel = [this] { CancelFax(); };
         StatusDisplay->Show();
@@ -101,7 +104,7 @@ void TFxlQuillax::StartTransmit() {
     p.retryWaitS = DialRetryWait;
     p.blindDial = BlindDial;
     ComPort->Log("FAX", "start transmit");
-    m_worker = std::thread([this, p] {
+    const bool started = m_worker.Start([this, p] {
         Host host(*this);
         int code = ecModemError;
         try {
@@ -110,8 +113,8 @@ void TFxlQuillax::StartTransmit() {
         } catch (...) {
         }
         if (!m_destroying) m_ui.Post([this, code] { Finish(code); });
-        SetEvent(m_done);
     });
+    if (!started) m_ui.Post([this] { Finish(ecPortNotOpen); });
 }
 
 void TFxlQuillax::Finish(int code) {
@@ -122,6 +125,6 @@ void TFxlQuillax::Finish(int code) {
     if (OnFaxFinish) OnFaxFinish(code);
 }
 
-void TFxlQuillax::CancelFax() { m_cancel = true; }
+void TFxlQuillax::CancelFax() { InterlockedExchange(&m_cancel, 1); }
 
 }  // namespace fxl

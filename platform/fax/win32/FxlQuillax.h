@@ -1,20 +1,20 @@
 // TFxlQuillax: the fax sender component. StartTransmit runs the send run on a worker thread;
 // every event (OnFaxNext, OnFaxLog, OnFaxFinish) is raised on the user-interface thread, in the
 // order: per fax OnFaxNext, then OnFaxLog for its start and its end; after the run exactly one
-// OnFaxFinish. A failed fax ends the run; a run that sent nothing never finishes with 0.
+// OnFaxFinish. A failed fax ends the run; a run that sent nothing never finishes with 0. The
+// destructor stops a running send and waits for its bounded teardown (the history and the port
+// log still record it; the program's events are no longer raised).
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "FaxEngine.h"
 #include "FxlComPort.h"
 #include "FxlFaxLog.h"
 #include "FxlFaxStatus.h"
+#include "FxlSync.h"
 #include "FxlUi.h"
 
 namespace fxl {
@@ -63,10 +63,9 @@ private:
     void Join();
 
     UiDispatcher m_ui;
-    std::thread m_worker;
-    HANDLE m_done;  // set when the worker has finished
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_destroying{false};
+    WorkerThread m_worker;
+    volatile LONG m_cancel = 0;
+    volatile LONG m_destroying = 0;
     bool m_running = false;
 };
 

@@ -37,7 +37,7 @@ UiDispatcher::UiDispatcher() : m_thread(GetCurrentThreadId()) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kClass;
     RegisterClassW(&wc);  // fails harmlessly when already registered
-    m_hwnd = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    m_hwnd = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
 }
 
 UiDispatcher::~UiDispatcher() {
@@ -45,7 +45,19 @@ UiDispatcher::~UiDispatcher() {
     MSG msg;
     while (PeekMessageW(&msg, m_hwnd, WM_FXL_POSTED, WM_FXL_POSTED, PM_REMOVE))
         delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+    for (const auto& t : m_timers) KillTimer(m_hwnd, t.first);
     DestroyWindow(m_hwnd);
+}
+
+UINT_PTR UiDispatcher::After(UINT ms, std::function<void()> f) {
+    const UINT_PTR id = ++m_nextTimer;
+    m_timers[id] = std::move(f);
+    SetTimer(m_hwnd, id, ms, nullptr);
+    return id;
+}
+
+void UiDispatcher::Cancel(UINT_PTR id) {
+    if (m_timers.erase(id)) KillTimer(m_hwnd, id);
 }
 
 void UiDispatcher::Invoke(const std::function<void()>& f) {
@@ -79,6 +91,19 @@ LRESULT CALLBACK UiDispatcher::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     }
     if (msg == WM_FXL_SENT) {
         Invoke(*reinterpret_cast<const std::function<void()>*>(lp));
+        return 0;
+    }
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    if (msg == WM_TIMER) {
+        auto* self = reinterpret_cast<UiDispatcher*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        KillTimer(hwnd, wp);
+        if (!self) return 0;
+        auto it = self->m_timers.find(wp);
+        if (it == self->m_timers.end()) return 0;
+        const std::function<void()> f = std::move(it->second);
+        self->m_timers.erase(it);
+        Invoke(f);
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);

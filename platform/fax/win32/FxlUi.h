@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace fxl {
@@ -25,6 +26,9 @@ public:
     void Post(std::function<void()> f);
     // Waits until f ran on the user-interface thread (runs it at once when called there).
     void Send(const std::function<void()>& f);
+    // Runs f once on the user-interface thread after ms; the id cancels it. Call there only.
+    UINT_PTR After(UINT ms, std::function<void()> f);
+    void Cancel(UINT_PTR id);
     bool OnUiThread() const { return GetCurrentThreadId() == m_thread; }
 
 private:
@@ -32,6 +36,8 @@ private:
     static void Invoke(const std::function<void()>& f);
     HWND m_hwnd = nullptr;
     DWORD m_thread = 0;
+    UINT_PTR m_nextTimer = 0;
+    std::map<UINT_PTR, std::function<void()>> m_timers;
 };
 
 }  // namespace fxl
