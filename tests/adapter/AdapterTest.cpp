@@ -211,6 +211,57 @@ TEST_F(AdapterTest, CallOrderOfAScanAndTheStatusesPassedOn) {
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
+TEST_F(AdapterTest, StopScanAnswersZeroWhenTheLibraryFailsToEndOrClose) {
+    // The library's setup of 8 lines: reading all of them ends the scan in the library, so that its
+    // abort then answers 1 (no scan) without a failure.
+    const struct {
+        const char* what;
+        bool start;
+        int linesRead;
+        uint8_t abort, close;
+        DWORD answer;
+    } cases[] = {
+        {"scan running, ended and closed", true, 1, 0, 0, 1},
+        {"scan running, cannot be ended", true, 1, 1, 0, 0},
+        {"scan running, device cannot be closed", true, 1, 0, 2, 0},
+        {"last line read: the library ended the scan", true, 8, 1, 0, 1},
+        {"last line read, device cannot be closed", true, 8, 1, 2, 0},
+        {"no scan started", false, 0, 1, 0, 1},
+        {"no scan started, device cannot be closed", false, 0, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        Adapter a;
+        a.Call1("FindScannerEx", nullptr);
+        ASSERT_EQ(a.Call0("InitializeScanner"), 0u);
+        m_fake.Call<void (*)()>("Fake_Reset")();
+        m_fake.SetSetup(0, 64, 8);
+        LldScanParameter p = Param(2, 8, 300, 300, 0, 0, 256, 32);
+        ASSERT_EQ(a.Call1("SetScanParameter", &p), 1u);
+        std::vector<BYTE> line(64);
+        BYTE state = 0;
+        if (c.start) ASSERT_EQ(a.Call0("StartScan"), 0u);
+        for (int i = 0; i < c.linesRead; ++i) ASSERT_EQ(a.ReadScan(&state, line.data(), 64), 0u);
+        m_fake.Call<void (*)(uint8_t, uint8_t)>("Fake_SetStopStatus")(c.abort, c.close);
+        EXPECT_EQ(a.Call0("StopScan"), c.answer) << c.what;
+    }
+}
+
+TEST_F(AdapterTest, ToneTableBlockStartsZeroFilled) {
+    // A first scanner object fills its tables; its successor (likely in the same heap block) is
+    // given only the first entry of each table: the rest reaches the library as zeros.
+    Adapter a;
+    a.Call1("FindScannerEx", nullptr);
+    std::vector<WORD> full(65536, 0xA5A5), one(1, 7);
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(a.Gamma("SetSecondGamma", full.data(), c, 131072), 1u);
+    a.Call1("FindScannerEx", nullptr);
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(a.Gamma("SetSecondGamma", one.data(), c, 2), 1u);
+    LldScanParameter p = Param(4, 24, 300, 300, 0, 0, 1200, 1200);
+    a.Call1("SetScanParameter", &p);
+    auto entry = m_fake.Call<int (*)(int, int)>("Fake_TableEntry");
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(entry(c, i), 0) << "channel " << c << " entry " << 1000 + i;
+}
+
 TEST_F(AdapterTest, ButtonsReportBitsZeroToFourOnly) {
     Adapter a;
     a.Call1("FindScannerEx", nullptr);
