@@ -277,6 +277,51 @@ TEST_F(AdapterTest, ButtonsReportBitsZeroToFourOnly) {
     EXPECT_EQ(s.bits, 0);
 }
 
+TEST_F(AdapterTest, EveryButtonBitAloneAndTheBitsAboveThem) {
+    Adapter a;
+    a.Call1("FindScannerEx", nullptr);
+    auto set = m_fake.Call<void (*)(uint16_t, uint8_t)>("Fake_SetButtons");
+    const struct { uint16_t library; uint8_t any, bits; } cases[] = {
+        {0x0001, 0x80, 0x01}, {0x0002, 0x80, 0x02}, {0x0004, 0x80, 0x04}, {0x0008, 0x80, 0x08},
+        {0x0010, 0x80, 0x10}, {0x001F, 0x80, 0x1F}, {0x0020, 0, 0}, {0xFFE0, 0, 0}, {0xFFFF, 0x80, 0x1F},
+        {0x0000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        set(c.library, 0);
+        LldPushButtonState s;
+        std::memset(&s, 0x55, sizeof s);
+        EXPECT_EQ(a.Call1("ReadPushButton", &s), 1u);
+        EXPECT_EQ(s.anyPressed, c.any) << std::hex << c.library;
+        EXPECT_EQ(s.bits, c.bits) << std::hex << c.library;
+        const BYTE* raw = reinterpret_cast<const BYTE*>(&s);
+        for (int i = 2; i < 6; ++i) EXPECT_EQ(raw[i], 0) << "byte " << i;
+    }
+}
+
+TEST_F(AdapterTest, ReadScanTakesWholeLinesOnly) {
+    Adapter a;
+    a.Call1("FindScannerEx", nullptr);
+    ASSERT_EQ(a.Call0("InitializeScanner"), 0u);
+    m_fake.SetSetup(0, 64, 16);
+    LldScanParameter p = Param(2, 8, 300, 300, 0, 0, 256, 64);  // grey: 64-byte lines
+    ASSERT_EQ(a.Call1("SetScanParameter", &p), 1u);
+    ASSERT_EQ(a.Call0("StartScan"), 0u);
+    std::vector<BYTE> buf(256, 0xCC);
+    BYTE state = 7;
+    const struct { DWORD bytes; DWORD answer; const char* log; } cases[] = {
+        {63, 5, ""},                                    // less than a line: nothing read
+        {64, 0, "GetImage 1\n"},                         // exactly one
+        {127, 0, "GetImage 1\n"},                        // one and a byte short of two
+        {128, 0, "GetImage 1\nGetImage 1\n"},
+    };
+    for (const auto& c : cases) {
+        m_fake.ClearLog();
+        EXPECT_EQ(a.ReadScan(&state, buf.data(), c.bytes), c.answer) << c.bytes;
+        EXPECT_EQ(m_fake.Log(), c.log) << c.bytes;
+    }
+    EXPECT_EQ(state, 7);
+}
+
 TEST(AdapterBinding, MissingLibraryIsReportedOnceAndEveryCallFailsCleanly) {
     InstalledFile none("", "Pelcore.dll");
     z58test::MessageBoxWatcher boxes;
