@@ -64,8 +64,7 @@ bool ColourManagedFrame(const CScanParam& p) {
 bool FrameFits(const CScanParam& p, uint32_t width, uint32_t height) {
     const int depth = DepthOf(p);
     if (depth == 0 || width == 0 || height == 0) return false;
-    const uint64_t block = CScanImage::BlockSize(depth, width, height);
-    return block != 0 && block <= CScanImage::kMaxBlockBytes;
+    return CScanImage::BlockSize(depth, width, height, "FrameFits") != 0;  // 0 above the block cap
 }
 
 TW_UINT16 CImageInfoHandler::Execute(TwainTriplet* t) {
