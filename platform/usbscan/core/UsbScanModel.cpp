@@ -86,8 +86,9 @@ void UsbScanModel::ReleaseEvents(uint32_t tid) {
     }
 }
 
-// After a failed read the host gives the transfer up: its next register request or header ends it.
-void UsbScanModel::AbandonFailedTransfer() {
+// Ends the announced transfer: after a failed read the host gives it up with its next register
+// request or header, and a reset data path has nothing left to deliver.
+void UsbScanModel::AbandonTransfer() {
     remaining_ = 0;
     source_ = Source::None;
     seqOwner_ = 0;
@@ -101,13 +102,16 @@ void UsbScanModel::Sequence(uint32_t tid, const char* what) {
                       " has a sequence open");
 }
 
-void UsbScanModel::CheckThreadedWrite(uint32_t tid, const uint8_t* pairs, size_t n) {
-    if (!readerTid_ || tid == readerTid_ || !chip_.StreamActive()) return;
-    for (size_t i = 0; i < n; ++i) {
-        // Ending the scan (scan enable off, data path reset) is what the end of a scan must do.
+// Scan enable off or the data path reset: what the end of a scan must do, from any thread.
+bool UsbScanModel::EndsScan(const uint8_t* pairs, size_t n) {
+    for (size_t i = 0; i < n; ++i)
         if ((pairs[2 * i] == 0x01 && !(pairs[2 * i + 1] & 1)) || (pairs[2 * i] == 0x0D && pairs[2 * i + 1] == 1))
-            return;
-    }
+            return true;
+    return false;
+}
+
+void UsbScanModel::CheckThreadedWrite(uint32_t tid, const uint8_t* pairs, size_t n) {
+    if (!readerTid_ || tid == readerTid_ || !chip_.StreamActive() || EndsScan(pairs, n)) return;
     Warn(tid, "register write while the reader thread " + std::to_string(readerTid_) + " reads the scan");
 }
 
@@ -195,7 +199,7 @@ IoResult UsbScanModel::VendorWrite(uint32_t tid, const VendorRequest& rq) {
             break;
         case kSelRegister:
             if (rq.length == 1) {
-                if (failedTransfer_) AbandonFailedTransfer();
+                if (failedTransfer_) AbandonTransfer();
                 Sequence(tid, "register select");
                 if (readerTid_ && tid != readerTid_ && chip_.StreamActive())
                     Warn(tid, "register request while the reader thread " + std::to_string(readerTid_) +
@@ -208,13 +212,18 @@ IoResult UsbScanModel::VendorWrite(uint32_t tid, const VendorRequest& rq) {
             } else {
                 if (rq.length % 2) Warn(tid, "register pair request of odd length " + std::to_string(rq.length));
                 if (rq.length > 64) Warn(tid, "register pair request of " + std::to_string(rq.length) + " bytes (> 32 pairs)");
-                if (failedTransfer_) AbandonFailedTransfer();
+                // Ending the scan gives up an image read left open (an aborted reader's).
+                if (failedTransfer_ || (source_ == Source::Image && EndsScan(rq.data, rq.length / 2))) AbandonTransfer();
                 Sequence(tid, "register write");
                 size_t n = rq.length / 2;
                 CheckThreadedWrite(tid, rq.data, n);
                 continuation_ = false;
                 chip_.WritePairs(rq.data, n, tid);
-                if (!chip_.StreamActive()) readerTid_ = 0;
+                if (!chip_.StreamActive()) {
+                    readerTid_ = 0;
+                    // The scan's data path was reset: an announced image read has nothing left to give.
+                    if (source_ == Source::Image) AbandonTransfer();
+                }
             }
             break;
         case kSelSetup:
@@ -258,7 +267,7 @@ void UsbScanModel::Header(uint32_t tid, const uint8_t* h) {
     uint32_t len = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
     int dir = h[0];
     double now = clock_.NowMs();
-    if (failedTransfer_) AbandonFailedTransfer();
+    if (failedTransfer_) AbandonTransfer();
     Sequence(tid, "bulk header");
     if (remaining_) Warn(tid, "new bulk header while " + std::to_string(remaining_) + " announced bytes remain");
     if (h[1] || h[3] || (h[2] != 0x82 && h[2] != 0) || dir > 1) Warn(tid, "malformed bulk header " + Hex(h, 8));

@@ -49,8 +49,9 @@ private:
     IoResult VendorRead(uint32_t tid, const VendorRequest& rq, uint8_t* out, uint32_t outSize);
     void Header(uint32_t tid, const uint8_t* h);
     void Sequence(uint32_t tid, const char* what);
-    void AbandonFailedTransfer();
+    void AbandonTransfer();
     void CheckThreadedWrite(uint32_t tid, const uint8_t* pairs, size_t n);
+    static bool EndsScan(const uint8_t* pairs, size_t n);
     void Warn(uint32_t tid, const std::string& w) { trace_.Warn(clock_.NowMs(), tid, w); }
     void ReleaseEvents(uint32_t tid);
     uint32_t PacketSize() const { return cfg_.fullSpeed ? 64 : 512; }
