@@ -179,13 +179,7 @@ TEST_F(ScanTest, GainsInTheirChannelsAndTheWindowOnItsPixelAt1200Dpi) {
     ASSERT_NE(afe, nullptr);
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(mode ? "grey" : "colour");
-        Request r;
-        r.dpi = 1200;
-        r.mode = mode;
-        r.left = 1.16f;
-        r.right = 1.40f;
-        r.top = 5.40f;
-        r.bottom = 5.46f;
+        const Request r{.mode = mode, .dpi = 1200, .left = 1.16f, .top = 5.40f, .right = 1.40f, .bottom = 5.46f};
         const Image im = Scan(r, 16);
         ASSERT_EQ(im.delivered, im.lines);
         for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(afe(uint8_t(0x28 + ch)), c->gainCodes[ch]) << "gain register " << ch;
@@ -211,8 +205,11 @@ TEST_F(ScanTest, GainsInTheirChannelsAndTheWindowOnItsPixelAt1200Dpi) {
             return best;
         };
         for (double e : expected) EXPECT_LE(nearest(found, e), 1.0) << "expected edge at " << e;
-        for (double f : found)
-            if (f > 5 && f < im.pixels - 5) EXPECT_LE(nearest(expected, f), 1.0) << "edge found at " << f;
+        for (double f : found) {
+            if (f > 5 && f < im.pixels - 5) {
+                EXPECT_LE(nearest(expected, f), 1.0) << "edge found at " << f;
+            }
+        }
     }
 }
 
