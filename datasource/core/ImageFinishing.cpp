@@ -32,7 +32,7 @@ void ApplyTablesWhole(CScanImage& image, const FinishSettings& s) {
     CImageProcessor ip;
     const int depth = image.GetDepth();
     uint64_t pixels = 0;
-    z58size::CheckedBytes("xfer::FinishForBitmap", {uint64_t(image.GetWidth()), uint64_t(image.GetHeight())}, &pixels);
+    z58size::CheckedBytes("xfer::ApplyTablesWhole", {uint64_t(image.GetWidth()), uint64_t(image.GetHeight())}, &pixels);
     BYTE* bits = image.GetBits();
     if (!bits) return;
     if (depth == 8) {
