@@ -189,8 +189,7 @@ LLD_EXPORT ReadScan(BYTE* state, BYTE* buffer, DWORD bytes) {
 LLD_EXPORT StopScan() {
     CPelScanner* s = App().Usable();
     if (!s) return 0;
-    s->StopScan();
-    return 1;
+    return s->StopScan() == 0 ? 1 : 0;
 }
 
 LLD_EXPORT GetDataStatus(LldDataStatus* status) {

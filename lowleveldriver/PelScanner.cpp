@@ -18,7 +18,8 @@ uint8_t BitCode(uint8_t bitsPerPixel) {
 }
 }  // namespace
 
-CPelScanner::CPelScanner() : m_toneTables(new (std::nothrow) uint16_t[3 * kToneEntries]) {
+// The tone-table block starts zero-filled: a table given short never hands the library stale bytes.
+CPelScanner::CPelScanner() : m_toneTables(new (std::nothrow) uint16_t[3 * kToneEntries]()) {
     m_library.Load();  // a failed binding has shown its message; each operation checks its slot
 }
 
@@ -50,6 +51,7 @@ void CPelScanner::SetParameters(CLldScanParam& param) {
         setup.lines = 0;
     }
     m_libraryPixels = setup.pixelsPerLine;
+    m_libraryLines = setup.lines;
     uint16_t ppl = setup.pixelsPerLine;
     ppl = setup.bitCode == 0x01 ? uint16_t(ppl & ~31u) : uint16_t(ppl & ~3u);
     param.pixelsPerLine = ppl;
@@ -111,7 +113,17 @@ int CPelScanner::Reopen(uint8_t) {
 
 uint8_t CPelScanner::StartScan(CStartScanRequest&) {
     if (!g_pel.StartScan) return kStatusNotAcceptable;
-    return g_pel.StartScan();
+    const uint8_t status = g_pel.StartScan();
+    m_scanRunning = status == 0 && m_libraryLines != 0;
+    m_linesRead = 0;
+    return status;
+}
+
+// The library ends a scan itself after its last line and after a failed read.
+uint8_t CPelScanner::CountRead(uint8_t status, uint32_t lines) {
+    if (status != 0) m_scanRunning = false;
+    else if ((m_linesRead += lines) >= m_libraryLines) m_scanRunning = false;
+    return status;
 }
 
 uint32_t CPelScanner::LineStride() const {
@@ -128,7 +140,8 @@ uint8_t CPelScanner::ReadLines(CReadScanRequest& request) {
     if (!g_pel.GetImage) return kStatusNotAcceptable;
     uint32_t stride = LineStride();
     uint32_t libraryBytes = LibraryLineBytes();
-    if (libraryBytes <= stride) return g_pel.GetImage(uint16_t(request.lineCount), request.buffer);
+    if (libraryBytes <= stride)
+        return CountRead(g_pel.GetImage(uint16_t(request.lineCount), request.buffer), request.lineCount);
 
     // The library's line is wider than the reported stride (line art): read it whole into a
     // scratch line and hand on only the stride.
@@ -139,7 +152,7 @@ uint8_t CPelScanner::ReadLines(CReadScanRequest& request) {
         if (!m_scratchLine) return kStatusNotAcceptable;
     }
     for (uint32_t i = 0; i < request.lineCount; ++i) {
-        uint8_t status = g_pel.GetImage(1, m_scratchLine);
+        uint8_t status = CountRead(g_pel.GetImage(1, m_scratchLine), 1);
         if (status != 0) return status;
         memcpy(request.buffer + size_t(i) * stride, m_scratchLine, stride);
     }
@@ -149,8 +162,12 @@ uint8_t CPelScanner::ReadLines(CReadScanRequest& request) {
 uint8_t CPelScanner::StopScan() {
     m_toneTablesLoaded = 0;
     m_deviceOpen = 0;
-    if (g_pel.AbortScan) g_pel.AbortScan();
-    return g_pel.CloseDevice ? g_pel.CloseDevice() : kStatusNotAcceptable;
+    // Ending a scan that still runs must succeed; with none running the library answers 1.
+    uint8_t abort = g_pel.AbortScan ? g_pel.AbortScan() : kStatusNotAcceptable;
+    if (!m_scanRunning) abort = 0;
+    m_scanRunning = false;
+    const uint8_t close = g_pel.CloseDevice ? g_pel.CloseDevice() : kStatusNotAcceptable;
+    return close != 0 ? close : abort;
 }
 
 bool CPelScanner::SetGammaTable(const CGammaRequest& request) {

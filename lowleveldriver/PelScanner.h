@@ -86,6 +86,8 @@ public:
     void Calibrate(int) override {}
     uint8_t StartScan(CStartScanRequest& request) override;
     uint8_t ReadLines(CReadScanRequest& request) override;
+    // Ends the scan and closes the device: 0, or the status of the step that failed (a running
+    // scan that cannot be ended, a device that cannot be closed).
     uint8_t StopScan() override;
     bool SetGammaTable(const CGammaRequest& request) override;
     uint8_t GetButtonState(uint16_t* bits) override;
@@ -99,6 +101,7 @@ public:
 
 private:
     uint32_t LibraryLineBytes() const;
+    uint8_t CountRead(uint8_t status, uint32_t lines);
 
     // Parameter cache.
     uint8_t m_colourMode = 0, m_sourceCode = 0;
@@ -107,6 +110,9 @@ private:
     uint8_t m_bitsPerPixel = 0, m_always1 = 0;
     uint16_t m_pixelsPerLine = 0, m_lines = 0;
     uint16_t m_libraryPixels = 0;  // pixels per line as the library delivers them
+    uint16_t m_libraryLines = 0;   // lines of the library's setup
+    uint32_t m_linesRead = 0;      // lines delivered since the start
+    bool m_scanRunning = false;    // started, and the library has not ended it
 
     CPelcoreLibrary m_library;
     uint16_t* m_toneTables;  // red, green, blue, 65536 entries each

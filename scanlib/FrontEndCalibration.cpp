@@ -57,9 +57,11 @@ bool RunSearch(ScanController& c, Search search) {
 float ScanController::GainValueFromCode(uint16_t code) { return afe::GainValueFromCode(afeIndex, code); }
 uint16_t ScanController::GainCodeFromValue(float gain) { return afe::GainCodeFromValue(afeIndex, gain); }
 
-float ScanController::ScanBaseExposure() {
+float ScanController::ScanBaseExposure() { return BaseExposureAt(resolutionIndex); }
+
+float ScanController::BaseExposureAt(int index) {
     const caltab::CalibrationRow& row = caltab::CalibrationRowOf(modelIndex);
-    const int i = resolutionIndex < 14 ? resolutionIndex : 0;
+    const int i = index >= 0 && index < 14 ? index : 0;
     if (settings.Open_Exposure_Time) return settings.ExposureTime[i];
     if (setup.transparency) return setup.filmType ? row.negativeExposure[i] : row.positiveExposure[i];
     return row.reflectiveExposure[i];

@@ -341,6 +341,7 @@ public:
     float GainValueFromCode(uint16_t code);
     uint16_t GainCodeFromValue(float gain);
     float ScanBaseExposure();                       // base exposure at the current resolution index
+    float BaseExposureAt(int index);                // base exposure of the setup at a resolution index
     float AfeDarkTarget();                          // 256, or the negative-film pedestal
     const float* FirstTargets();                    // first target triple of the source
     uint8_t pedestalEnabled = 1;                    // negative-film pedestal in the dark target

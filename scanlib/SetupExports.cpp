@@ -55,6 +55,8 @@ uint8_t PELAPI Pel_SetupScan(uint8_t size, ScanSetup* record) {
     if (switches.gammaCorrectSoft) c->settings.Gamma_Correct_Soft = 1;
     c->settings.XPA_Operation_Mode = c->setup.transparency;
     if (code != PEL_OK) return c->Fail(code);
+    // A resolution the model has no exposure for could be neither calibrated nor timed at the start.
+    if (!(c->BaseExposureAt(ResolutionIndex(c->setup.xResolution)) > 0)) return c->Fail(PEL_ERR_PARAMETER);
 
     c->settings.CalibraTest_Resolution = c->setup.requestedXResolution;
     if (c->setup.toneTablesGiven) memcpy(c->toneTables, c->setup.toneTablePointer, 3 * kToneTableBytes);

@@ -49,10 +49,9 @@ HGLOBAL CDsAssistor::BuildDib() {
     CScanImage& image = TransferImage();
     if (!image.GetBits()) return nullptr;
     xfer::FinishForBitmap(image, CurrentFinishSettings());
-    const uint64_t size = xfer::DibSize(image, g_RotationCode);
-    if (size == 0) return nullptr;
-    HGLOBAL dib = size <= xfer::kMaxDibBytes ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size))
-                                             : nullptr;
+    if (!xfer::DibHeaderBytes(image.GetDepth())) return nullptr;  // no bitmap form
+    const uint64_t size = xfer::DibSize(image, g_RotationCode);        // 0: above the cap
+    HGLOBAL dib = size ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size)) : nullptr;
     BYTE* block = dib ? static_cast<BYTE*>(GlobalLock(dib)) : nullptr;
     if (!block) {
         if (dib) GlobalFree(dib);

@@ -31,7 +31,8 @@ void MapSamples(uint8_t* p, uint64_t n, size_t stride, const CLookupTable* t) {
 void ApplyTablesWhole(CScanImage& image, const FinishSettings& s) {
     CImageProcessor ip;
     const int depth = image.GetDepth();
-    const uint64_t pixels = uint64_t(image.GetWidth()) * uint64_t(image.GetHeight());
+    uint64_t pixels = 0;
+    z58size::CheckedBytes("xfer::ApplyTablesWhole", {uint64_t(image.GetWidth()), uint64_t(image.GetHeight())}, &pixels);
     BYTE* bits = image.GetBits();
     if (!bits) return;
     if (depth == 8) {
@@ -201,7 +202,10 @@ uint64_t DibSize(const CScanImage& image, int rotation) {
     if (depth != 1 && depth != 8 && depth != 24) return 0;
     uint32_t w, h;
     OrientedSize(image, rotation, &w, &h);
-    return DibHeaderBytes(depth) + DibRowLength(depth, w) * h;
+    const uint64_t header = DibHeaderBytes(depth);
+    uint64_t rows = 0;
+    if (!z58size::CheckedProduct("xfer::DibSize", kMaxDibBytes - header, {DibRowLength(depth, w), h}, &rows)) return 0;
+    return header + rows;
 }
 
 void FillDib(const CScanImage& image, int rotation, BYTE* block) {
@@ -256,15 +260,17 @@ int FinishForFile(CScanImage& image, const FinishSettings& s) {
     CImageProcessor ip;
     const uint32_t W = uint32_t(image.GetWidth()), H = uint32_t(image.GetHeight());
     const uint32_t B = uint32_t(depth / 8);
-    const uint64_t rowBytes = uint64_t(W) * B;
+    const uint64_t rowBytes = RowBytes(W, depth);
     if (s.descreen == 0) {
         for (uint32_t y = 0; y < H; ++y) ApplyRowSettings(bits + y * rowBytes, W, depth, s, ip);
         return 1;
     }
     // Ring of three rows, each with one border pixel on either side, sized for this image.
     std::vector<uint8_t> store;
+    uint64_t ringBytes = 0;
+    if (!z58size::CheckedBytes("xfer::FinishForFile", {rowBytes + 2 * B, 3}, &ringBytes)) return 0;
     try {
-        store.resize(size_t((rowBytes + 2 * B) * 3));
+        store.resize(size_t(ringBytes));
     } catch (...) {
         return 0;
     }

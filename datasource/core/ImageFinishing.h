@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "CheckedSize.h"
 #include "platform/win32/winshim.h"
 
 class CScanImage;
@@ -46,10 +47,11 @@ void OrientedRow(const CScanImage& image, int rotation, uint32_t y, uint32_t out
 uint64_t DibRowLength(int depth, uint32_t width);
 // Bytes of the header and colour table before the rows (48, 1064 or 40), 0 for other depths.
 uint32_t DibHeaderBytes(int depth);
-// Total bytes of the bitmap of the image after the rotation, 0 for depths without a bitmap.
-uint64_t DibSize(const CScanImage& image, int rotation);
 // Largest bitmap the data source builds (what a 32-bit process can allocate as one block).
-constexpr uint64_t kMaxDibBytes = 0x7FFF0000ull;
+constexpr uint64_t kMaxDibBytes = z58size::kMaxBlockBytes;
+// Total bytes of the bitmap of the image after the rotation: 0 for depths without a bitmap and for
+// a bitmap above kMaxDibBytes.
+uint64_t DibSize(const CScanImage& image, int rotation);
 // Fills a bitmap block of DibSize bytes (zeroed by the caller): header, colour table from the
 // image palette, rows bottom-up (24-bit as blue, green, red), with the mirror already applied.
 void FillDib(const CScanImage& image, int rotation, BYTE* block);

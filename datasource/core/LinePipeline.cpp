@@ -85,9 +85,12 @@ bool SharpenRing::Reset(uint32_t width, int bpp, int type) {
     m_type = type;
     m_in = 0;
     m_flushed = false;
-    const size_t lineBytes = (size_t(width) + 2) * size_t(bpp);
+    uint64_t lineBytes = 0, storeBytes = 0;
+    if (!z58size::CheckedBytes("SharpenRing::Reset", {uint64_t(width) + 2, uint64_t(bpp)}, &lineBytes) ||
+        !z58size::CheckedBytes("SharpenRing::Reset", {lineBytes, 3}, &storeBytes))
+        return false;
     try {
-        m_store.assign(lineBytes * 3, 0);
+        m_store.assign(size_t(storeBytes), 0);
     } catch (...) {
         return false;
     }

@@ -84,14 +84,14 @@ void RepeatPixels(uint8_t* out, const uint8_t* raw, int P, int W, int B, int ry,
     if (W <= 0 || B <= 0) return;
     int k = ry / 1200;
     if (k < 1) k = 1;
-    const size_t O = size_t(W) * B;
+    const uint64_t O = LineBytes(W, B);
     const bool stretch = (ry / k) != s && ry != s;
     const int groups = W / k;
     const float step = groups > 0 ? float(P) / float(groups) : 1.0f;
     float sum = 0.0f;
     int src = 0;
-    for (size_t pos = 0; pos < O; pos += size_t(k) * B) {
-        for (int r = 0; r < k && pos + size_t(r) * B < O; ++r) CopyPixel(out + pos + size_t(r) * B, raw, P, src, B);
+    for (uint64_t pos = 0; pos < O; pos += uint64_t(k) * B) {
+        for (int r = 0; r < k && pos + uint64_t(r) * B < O; ++r) CopyPixel(out + pos + uint64_t(r) * B, raw, P, src, B);
         if (stretch) {
             sum += step;
             src = int(sum);

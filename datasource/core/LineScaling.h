@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "TransferGeometry.h"
+
 namespace linescale {
 
 // Sample i := the high byte of 16-bit sample i (little-endian), for i < length / 2, in place.
@@ -46,7 +48,7 @@ void ScaleLine(uint8_t* out, const uint8_t* raw, const ScaleInput& in, uint8_t* 
 // Bytes of a line of n pixels: n * B, or n / 8 for 1 bit per pixel; 64-bit.
 inline uint64_t LineBytes(int n, int bytesPerPixel) {
     if (n <= 0) return 0;
-    return bytesPerPixel == 0 ? uint64_t(n) / 8 : uint64_t(n) * uint64_t(bytesPerPixel);
+    return xfer::RowBytes(uint32_t(n), bytesPerPixel == 0 ? 1 : bytesPerPixel * 8);
 }
 
 }  // namespace linescale

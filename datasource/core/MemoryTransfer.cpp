@@ -234,11 +234,13 @@ TW_UINT16 CImageMemXferHandler::Execute(TwainTriplet* t) {
         m.oneBit = bits == 1;
         m.B = m.oneBit ? 1 : static_cast<uint32_t>(bits / 8);
         m.width = static_cast<uint32_t>(g_ImageWidth);
-        const uint64_t R = m.oneBit ? m.width / 8 : uint64_t(m.width) * m.B;
+        const int depth = m.oneBit ? 1 : static_cast<int>(m.B * 8);
+        const uint64_t R = xfer::RowBytes(m.width, depth);
         FetchOrientation();
         const bool turned = g_RotationCode != 0 || g_MirrorCode != 0;
-        const uint64_t whole = R * uint64_t(g_ImageHeight);
-        if (R == 0 || g_ImageHeight <= 0 || R > 0x7FFFFFFF || (turned && whole > CScanImage::kMaxBlockBytes)) {
+        const bool wholeFits =
+            z58size::CheckedBytes("MemoryTransfer", {R, uint64_t(g_ImageHeight > 0 ? g_ImageHeight : 0)}, nullptr);
+        if (R == 0 || g_ImageHeight <= 0 || R > 0x7FFFFFFF || (turned && !wholeFits)) {
             if (turned && R != 0) {
                 BrandMessageBox(IDS_MEMORY_NOT_ENOUGH, MB_OK);
                 ResetStrips();
@@ -258,7 +260,7 @@ TW_UINT16 CImageMemXferHandler::Execute(TwainTriplet* t) {
         m.rowBytes = static_cast<uint32_t>(R);
         m.rows = static_cast<uint32_t>(g_ImageHeight);
         m.scanLines = lines;
-        const uint64_t raw = m.oneBit ? uint64_t(ppl) / 8 : uint64_t(ppl) * m.B;
+        const uint64_t raw = xfer::RowBytes(static_cast<uint32_t>(ppl), depth);
         m.lineBytes = static_cast<uint32_t>(raw > R ? raw : R);
         m.line.assign(m.lineBytes, 0);
         m.lastRow.assign(m.rowBytes, 0);

@@ -64,8 +64,7 @@ bool ColourManagedFrame(const CScanParam& p) {
 bool FrameFits(const CScanParam& p, uint32_t width, uint32_t height) {
     const int depth = DepthOf(p);
     if (depth == 0 || width == 0 || height == 0) return false;
-    const uint64_t block = CScanImage::BlockSize(depth, width, height);
-    return block != 0 && block <= CScanImage::kMaxBlockBytes;
+    return CScanImage::BlockSize(depth, width, height, "FrameFits") != 0;  // 0 above the block cap
 }
 
 TW_UINT16 CImageInfoHandler::Execute(TwainTriplet* t) {
@@ -174,8 +173,7 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
     }
     const int depth = image.GetDepth();
     const uint64_t rowBytes = xfer::RowBytes(static_cast<uint32_t>(width), depth);
-    const int B = depth == 1 ? 0 : depth / 8;
-    const uint64_t rawBytes = B == 0 ? uint64_t(GetImageWidth()) / 8 : uint64_t(GetImageWidth()) * B;
+    const uint64_t rawBytes = xfer::RowBytes(static_cast<uint32_t>(GetImageWidth()), depth);
     // One line per call: the buffer holds the larger of the raw and the output line.
     const uint64_t lineBytes = rowBytes > rawBytes ? rowBytes : rawBytes;
     if (rowBytes == 0 || lineBytes > 0x7FFFFFFF) return 0;

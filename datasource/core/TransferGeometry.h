@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "CheckedSize.h"
+
 namespace xfer {
 
 // TW_FIX32 halves of a value: rounded to the nearest 1/65536, sign-correct.
@@ -28,9 +30,13 @@ uint16_t VerticalStep(float dpi);
 // Reverses the order of the eight bits of *b in place; returns b.
 uint8_t* ReverseBits(uint8_t* b);
 
-// Bytes of one row of w pixels at a depth: w / 8 for depth 1, else w × depth / 8.
+// Bytes of one row of w pixels at a depth: w / 8 for depth 1, else w × depth / 8; 0 above the
+// block cap.
 inline uint64_t RowBytes(uint32_t w, int depth) {
-    return depth == 1 ? uint64_t(w) / 8 : uint64_t(w) * uint64_t(depth / 8);
+    uint64_t n = 0;
+    z58size::CheckedBytes("xfer::RowBytes", {depth == 1 ? uint64_t(w) / 8 : uint64_t(w), depth == 1 ? 1u : uint64_t(depth / 8)},
+                          &n);
+    return n;
 }
 
 }  // namespace xfer

@@ -103,8 +103,11 @@ int CImageFile::ReadBmpMemory(const BYTE* d, uint64_t size, CScanImage** image) 
 
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bitCount + 7) / 8;
     const uint64_t rowLen = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
-    if (offBits > size || (size - offBits) / rowLen < static_cast<uint64_t>(height)) return 1;
-    if (CScanImage::BlockSize(bitCount, width, height) > CScanImage::kMaxBlockBytes) return 1;
+    // The rows must lie in the file, and the image must be one the engine can hold.
+    if (offBits > size ||
+        !z58size::CheckedProduct("CImageFile::ReadBmp", size - offBits, {rowLen, static_cast<uint64_t>(height)}, nullptr))
+        return 1;
+    if (!CScanImage::BlockSize(bitCount, width, height, "CImageFile::ReadBmp")) return 1;
 
     auto img = std::make_unique<CScanImage>();
     try {
@@ -157,8 +160,11 @@ int CImageFile::WriteBmp(const CScanImage* image, IImageStream* file) {
     const uint32_t colours = fileBits == 24 ? 0 : (1u << fileBits);
     const uint32_t offBits = 54 + 4 * colours;
     const uint64_t rowLen = (W * fileBits + 31) / 32 * 4;
-    const uint64_t fileSize = rowLen * static_cast<uint64_t>(height) + offBits;
-    if (fileSize > 0xFFFFFFFFull) return 1;
+    uint64_t rowsBytes = 0;
+    if (height < 0 || !z58size::CheckedProduct("CImageFile::WriteBmp", z58size::kMaxField32 - offBits,
+                                               {rowLen, static_cast<uint64_t>(height)}, &rowsBytes))
+        return 1;
+    const uint64_t fileSize = rowsBytes + offBits;
 
     BYTE hdr[54] = {};
     hdr[0] = 'B';
@@ -352,8 +358,11 @@ int CImageFile::ReadTiffMemory(const BYTE* data, uint64_t size, CScanImage* imag
 
     const uint64_t W = width, H = height;
     const uint64_t fileRow = depth == 1 ? (W + 7) / 8 : W * depth / 8;
-    if (CScanImage::BlockSize(static_cast<int>(depth), W, H) > CScanImage::kMaxBlockBytes ||
-        !v.Has(stripOffset, fileRow * H))
+    // The strip must lie in the file, and the image must be one the engine can hold.
+    uint64_t stripBytes = 0;
+    if (stripOffset > size ||
+        !z58size::CheckedProduct("CImageFile::ReadTiff", size - stripOffset, {fileRow, H}, &stripBytes) ||
+        !CScanImage::BlockSize(static_cast<int>(depth), W, H, "CImageFile::ReadTiff"))
         return fail(kErrFormat);
     try {
         if (!image->Create(static_cast<WORD>(spp), static_cast<WORD>(bps), static_cast<LONG>(width),
@@ -369,7 +378,7 @@ int CImageFile::ReadTiffMemory(const BYTE* data, uint64_t size, CScanImage* imag
         BYTE* pal = image->GetPalette();
         pal[0] = pal[1] = pal[2] = 255;
         pal[3] = pal[4] = pal[5] = 0;
-        if (W % 8 == 0) std::memcpy(dst, src, static_cast<size_t>(fileRow * H));
+        if (W % 8 == 0) std::memcpy(dst, src, static_cast<size_t>(stripBytes));
         else
             for (uint64_t y = 0; y < H; ++y) UnpackRow(dst, W * y, src + fileRow * y, W, 1);
         break;
@@ -377,11 +386,11 @@ int CImageFile::ReadTiffMemory(const BYTE* data, uint64_t size, CScanImage* imag
     case 8: {
         BYTE* pal = image->GetPalette();
         for (int i = 0; i < 256; ++i) pal[3 * i] = pal[3 * i + 1] = pal[3 * i + 2] = static_cast<BYTE>(i);
-        std::memcpy(dst, src, static_cast<size_t>(W * H));
+        std::memcpy(dst, src, static_cast<size_t>(stripBytes));
         break;
     }
     case 16: case 24: case 48: {
-        const uint64_t n = fileRow * H;
+        const uint64_t n = stripBytes;
         if (depth == 24 || m_littleEndian) {
             std::memcpy(dst, src, static_cast<size_t>(n));
         } else {
@@ -401,13 +410,12 @@ int CImageFile::WriteTiffHeader(const CScanImage* image, IImageStream* file) {
     if (!image || !file) return 1;
     const int depth = image->GetDepth();
     const uint64_t W = static_cast<uint64_t>(image->GetWidth()), H = static_cast<uint64_t>(image->GetHeight());
+    if (depth != 1 && depth != 8 && depth != 16 && depth != 24 && depth != 48) return 1;
+    const uint64_t rowBytes = depth == 1 ? (W + 7) / 8 : W * static_cast<uint64_t>(depth / 8);
     uint64_t dataBytes = 0;
-    switch (depth) {
-    case 1: dataBytes = (W + 7) / 8 * H; break;
-    case 8: case 16: case 24: case 48: dataBytes = W * H * (depth / 8); break;
-    default: return 1;
-    }
-    if (dataBytes > 0xFFFFFFFFull - kTiffDataOffset) return 1;
+    if (!z58size::CheckedProduct("CImageFile::WriteTiffHeader", z58size::kMaxField32 - kTiffDataOffset, {rowBytes, H},
+                                 &dataBytes))
+        return 1;
     const uint32_t channels = image->GetChannels(), bpc = image->GetBitsPerChannel();
     const uint32_t photometric = depth == 1 ? 0 : (channels == 1 ? 1 : 2);
     BYTE h[kTiffDataOffset] = {};

@@ -83,9 +83,10 @@ int CImageProcessor::LutContrast(const CScanImage* image, int level, CLookupTabl
                 return ClampCeil(static_cast<double>(level + 127) * (v - m) / 127.0 + m, M);
             });
         } else {
+            // k and c are kept in single precision; the entries are computed in double.
             const float k = static_cast<float>(255.0 / (255 - 2 * level));
-            const float c = static_cast<float>(m) - static_cast<float>(m) * k;
-            Transform(table, [&](int v, int M, int) { return ClampCeil(k * static_cast<float>(v) + c, M); });
+            const float c = static_cast<float>(m - m * static_cast<double>(k));
+            Transform(table, [&](int v, int M, int) { return ClampCeil(static_cast<double>(k) * v + c, M); });
         }
     } else {
         if (level < 0) {
@@ -94,8 +95,8 @@ int CImageProcessor::LutContrast(const CScanImage* image, int level, CLookupTabl
             });
         } else {
             const float k = static_cast<float>(65535.0 / (65535 - 512 * level));
-            const float c = static_cast<float>(m) - static_cast<float>(m) * k;
-            Transform(table, [&](int v, int M, int) { return ClampCeil(k * static_cast<float>(v) + c, M); });
+            const float c = static_cast<float>(m - m * static_cast<double>(k));
+            Transform(table, [&](int v, int M, int) { return ClampCeil(static_cast<double>(k) * v + c, M); });
         }
     }
     return 1;
@@ -152,7 +153,8 @@ int CImageProcessor::StretchLut(int low, int high, CLookupTable* table) {
 }
 
 void CImageProcessor::ScaleLut(CLookupTable* table, float gain) {
-    Transform(table, [gain](int v, int M, int) { return ClampTrunc(static_cast<float>(v) * gain, M); });
+    // The gain is single precision; the product is formed in double.
+    Transform(table, [gain](int v, int M, int) { return ClampTrunc(static_cast<double>(v) * gain, M); });
 }
 
 int CImageProcessor::InvertLut(CLookupTable* table) {
@@ -164,12 +166,13 @@ int CImageProcessor::BuildContrastLut(int level, CLookupTable* table) {
     if (!table || (table->GetBits() != 8 && table->GetBits() != 16)) return 0;
     if (table->GetBits() == 8) {
         const float k = 255.0f;
-        const float c = static_cast<float>(level - 255 * level);
-        Transform(table, [&](int v, int M, int) { return ClampCeil(k * static_cast<float>(v) + c, M); });
+        const float c = static_cast<float>(level - 255.0 * level);
+        Transform(table, [&](int v, int M, int) { return ClampCeil(static_cast<double>(k) * v + c, M); });
     } else {
+        // k and c are kept in single precision; the entries are computed in double.
         const float k = 128.24853515625f;
-        const float c = static_cast<float>(256 * level) - 256.0f * k * static_cast<float>(level);
-        Transform(table, [&](int v, int M, int) { return ClampCeil(k * static_cast<float>(v) + c, M); });
+        const float c = static_cast<float>(256.0 * level - 256.0 * static_cast<double>(k) * level);
+        Transform(table, [&](int v, int M, int) { return ClampCeil(static_cast<double>(k) * v + c, M); });
     }
     return 1;
 }

@@ -18,16 +18,15 @@ void CScanImage::Init() {
     m_displayInfo = new BYTE[kDisplayInfoBytes]();
 }
 
-uint64_t CScanImage::BlockSize(int depth, int64_t width, int64_t height) {
+uint64_t CScanImage::BlockSize(int depth, int64_t width, int64_t height, const char* who) {
     if (width < 0 || height < 0) return 0;
-    const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+    uint64_t n = 0;
     switch (depth) {
-    case 1: return (n + 7) / 8;
-    case 4: return (n + 1) / 2;
-    case 8: return n;
-    case 16: return 2 * n;
-    case 24: return 3 * n;
-    case 48: return 6 * n;
+    case 1: return z58size::CheckedProduct(who, kMaxBlockBytes * 8, {w, h}, &n) ? (n + 7) / 8 : 0;
+    case 4: return z58size::CheckedProduct(who, kMaxBlockBytes * 2, {w, h}, &n) ? (n + 1) / 2 : 0;
+    case 8: case 16: case 24: case 48:
+        return z58size::CheckedBytes(who, {w, h, static_cast<uint64_t>(depth / 8)}, &n) ? n : 0;
     default: return 0;
     }
 }
@@ -66,8 +65,8 @@ BOOL CScanImage::CreatePalette() {
 
 BOOL CScanImage::AllocBits() {
     FreeBits();
-    const uint64_t size = BlockSize(GetDepth(), m_width, m_height);
-    if (size == 0 || size > kMaxBlockBytes) return FALSE;
+    const uint64_t size = BlockSize(GetDepth(), m_width, m_height, "CScanImage::AllocBits");
+    if (size == 0) return FALSE;
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size));
     if (!h) return FALSE;
     BYTE* p = static_cast<BYTE*>(GlobalLock(h));
@@ -167,7 +166,7 @@ uint64_t DisplayRowBytes(int depth, int64_t w) {
 }
 }  // namespace
 
-void CScanImage::BuildDisplayHeader(LONG w, LONG h) {
+void CScanImage::BuildDisplayHeader(LONG w, LONG h, uint64_t sizeImage) {
     if (!m_displayInfo) m_displayInfo = new BYTE[kDisplayInfoBytes]();
     DisplayInfoHeader hdr{};
     const int depth = GetDepth();
@@ -176,7 +175,7 @@ void CScanImage::BuildDisplayHeader(LONG w, LONG h) {
     hdr.biHeight = h;
     hdr.biPlanes = 1;
     hdr.biBitCount = static_cast<WORD>(DisplayBitCount(depth));
-    hdr.biSizeImage = static_cast<DWORD>(DisplayRowBytes(depth, w) * static_cast<uint64_t>(h));
+    hdr.biSizeImage = static_cast<DWORD>(sizeImage);
     hdr.biXPelsPerMeter = m_xResolution;
     hdr.biYPelsPerMeter = m_yResolution;
     std::memcpy(m_displayInfo, &hdr, sizeof hdr);
@@ -207,11 +206,11 @@ BOOL CScanImage::BuildDisplay(const RECT& src) {
     const LONG bottom = std::clamp<LONG>(src.bottom, top, m_height);
     const LONG w = right - left, h = bottom - top;
     if (w <= 0 || h <= 0) return FALSE;
-    BuildDisplayHeader(w, h);
     const uint64_t rowLen = DisplayRowBytes(depth, w);
-    const uint64_t total = rowLen * static_cast<uint64_t>(h);
-    HGLOBAL handle = total <= kMaxBlockBytes ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(total))
-                                             : nullptr;
+    uint64_t total = 0;
+    const bool sized = z58size::CheckedBytes("CScanImage::BuildDisplay", {rowLen, static_cast<uint64_t>(h)}, &total);
+    BuildDisplayHeader(w, h, total);
+    HGLOBAL handle = sized ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(total)) : nullptr;
     BYTE* rows = handle ? static_cast<BYTE*>(GlobalLock(handle)) : nullptr;
     if (!rows) {
         if (handle) GlobalFree(handle);

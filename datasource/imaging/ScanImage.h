@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "CheckedSize.h"
 #include "platform/win32/winshim.h"
 
 #pragma pack(push, 1)
@@ -26,7 +27,7 @@ static_assert(sizeof(DisplayInfoHeader) == 40, "BITMAPINFOHEADER layout");
 class CScanImage {
 public:
     // Largest sample block an image may hold: what a 32-bit process can allocate as one block.
-    static constexpr uint64_t kMaxBlockBytes = 0x7FFF0000ull;
+    static constexpr uint64_t kMaxBlockBytes = z58size::kMaxBlockBytes;
     static constexpr size_t kDisplayInfoBytes = 40 + 256 * 4;
 
     CScanImage();
@@ -60,8 +61,9 @@ public:
     void SwapContents(CScanImage& other) noexcept;
 
     int GetDepth() const { return m_channels * m_bitsPerChannel; }
-    // Bytes of the sample block for a depth and size (0 for an unsupported depth or a negative size).
-    static uint64_t BlockSize(int depth, int64_t width, int64_t height);
+    // Bytes of the sample block for a depth and size: 0 for an unsupported depth, a negative size,
+    // or a block above kMaxBlockBytes (refused under `who`).
+    static uint64_t BlockSize(int depth, int64_t width, int64_t height, const char* who = "CScanImage::BlockSize");
     uint64_t GetBlockSize() const { return m_samples ? BlockSize(GetDepth(), m_width, m_height) : 0; }
     // Palette bytes for a depth: 6, 48 or 768 for depths 1, 4 and 8, else 0.
     static size_t PaletteSize(int depth);
@@ -80,7 +82,7 @@ private:
     BOOL CreatePalette();
     void FreeBits();
     void FreeDisplayRows();
-    void BuildDisplayHeader(LONG w, LONG h);
+    void BuildDisplayHeader(LONG w, LONG h, uint64_t sizeImage);
     void ConvertDisplayRows(LONG left, LONG top, LONG w, LONG h);
 
     HGLOBAL m_samplesHandle = nullptr;

@@ -10,7 +10,8 @@
 //                              its memory, lamps and carriage
 //   SimSetFault(setting)       one switch "key=value" as in the [faults] section of a scenario
 //                              (every key: platform/usbscan/scenarios/reference.ini)
-//                              (also lamp=dead|weak|normal, pending=0|1, mark=0|1, tpu=0|1)
+//                              (also lamp=dead|weak|normal, pending=0|1, mark=0|1, tpu=0|1,
+//                              timing=paced|instant)
 //   SimPressButton(code)       hold a button (its code bit clears in the input byte) and complete a
 //                              waiting device-event request with the code; 0 releases
 //   SimGetRegister(reg)        last value written to a register
@@ -18,7 +19,9 @@
 //   SimReadMemory(addr, buf, n) / SimWriteMemory(addr, data, n): chip memory at a start address;
 //                              with bit 31 of addr set, the gamma-table space. Read returns the
 //                              bytes the stored region holds (the rest of buf gets the fill byte)
-//   SimGetState(buf, size)     JSON state; returns the length needed including the terminator
+//   SimGetState(buf, size)     JSON state (carriage, motor power, lamps, scan, the protocol-warning
+//                              count and the first warnings); returns the length needed including
+//                              the terminator
 //   SimAdvanceClock(ms)        move the virtual clock on
 //   SimTracePath(path)         write the request trace to this file (null or "" stops it)
 //   SimIsAttached()            the scanner is plugged in

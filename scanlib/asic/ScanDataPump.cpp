@@ -284,8 +284,10 @@ void ScanDataPump::RunReader() {
         active_ = false;
         readTimeMs_ += link_->TickCount() - t0;
     }
+    // The count at the end, unless a transfer failed or was aborted: then an announced read may be
+    // left open, and register traffic would run into it.
     uint32_t unused = 0;
-    link_->ReadRegister24(0x4B, &unused);
+    if (error_ == 0) link_->ReadRegister24(0x4B, &unused);
     readerLeft_ = true;
 }
 

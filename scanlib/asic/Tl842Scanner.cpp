@@ -107,6 +107,8 @@ bool Tl842Scanner::Open() {
 void Tl842Scanner::Close() {
     ScanDataPump& pump = device_.Pump();
     pump.StopReader(0);
+    // A scan closed in its middle is stopped on the chip too, so that the next open meets an idle chip.
+    if (scanning_) StopChipScan();
     pump.FreeLineBuffers();
     pump.FreeRing();
     scanning_ = false;
@@ -339,6 +341,10 @@ bool Tl842Scanner::EndScan() {
     ScanDataPump& pump = device_.Pump();
     pump.StopReader(GetReaderWaitTime());
     pump.FreeLineBuffers();
+    return StopChipScan();
+}
+
+bool Tl842Scanner::StopChipScan() {
     scanning_ = false;
     device_.Port().SetRegisterMode(UsbScanPort::kImmediate);
     device_.SetScanEnable(false);

@@ -67,6 +67,8 @@ public:
     const ScanRequest& CurrentRequest() const { return request_; }
 
 private:
+    // Scan enable, watchdog and back scan off and the data path reset: the chip stops scanning.
+    bool StopChipScan();
     bool ProgrammeScan(const ScanRequest& request);
     HardwareConfig* Config() { return reader_ ? reader_.get() : &BuiltinHardwareConfig(); }
     bool ReadLine(uint8_t* destination);

@@ -420,7 +420,8 @@ bool UsbScanPort::BulkWrite(const void* data, uint32_t length, uint8_t kind) {
 }
 
 bool UsbScanPort::ReadData(void* buffer, uint32_t length) {
-    if (length == 0) return false;
+    // Once the transfer is being aborted nothing new is announced: an announced read must follow.
+    if (length == 0 || abortBulk_.load()) return false;
     return SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length);
 }
 

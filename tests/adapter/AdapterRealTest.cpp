@@ -10,6 +10,7 @@
 #include "AdapterHarness.h"
 #include "LldInterface.h"
 #include "MessageBoxWatcher.h"
+#include "SimProtocol.h"
 
 namespace {
 
@@ -18,11 +19,16 @@ using namespace adaptertest;
 class AdapterRealTest : public ::testing::Test {
 protected:
     AdapterRealTest()
-        : m_library(ExeDir() + "\\Pelcore.dll", "Pelcore.dll"), m_sim(ExeDir() + "\\UsbScanSim.dll", "UsbScanSim.dll") {
-        SetEnvironmentVariableA("Z58_SIMULATOR", "default");
-    }
+        : m_library(ExeDir() + "\\Pelcore.dll", "Pelcore.dll"), m_sim(ExeDir() + "\\UsbScanSim.dll", "UsbScanSim.dll"),
+          m_pin((SetEnvironmentVariableA("Z58_SIMULATOR", "default"), m_sim.Path())) {}
     ~AdapterRealTest() override { SetEnvironmentVariableA("Z58_SIMULATOR", nullptr); }
+    void SetUp() override { ASSERT_TRUE(m_pin.Ready()); }
+    void TearDown() override {
+        const std::string state = m_pin.State();
+        EXPECT_EQ(z58test::SimWarningCount(state), 0) << "protocol warnings: " << state;
+    }
     InstalledFile m_library, m_sim;
+    z58test::SimPin m_pin;
     z58test::MessageBoxWatcher m_boxes;
 };
 

@@ -211,6 +211,57 @@ TEST_F(AdapterTest, CallOrderOfAScanAndTheStatusesPassedOn) {
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
+TEST_F(AdapterTest, StopScanAnswersZeroWhenTheLibraryFailsToEndOrClose) {
+    // The library's setup of 8 lines: reading all of them ends the scan in the library, so that its
+    // abort then answers 1 (no scan) without a failure.
+    const struct {
+        const char* what;
+        bool start;
+        int linesRead;
+        uint8_t abort, close;
+        DWORD answer;
+    } cases[] = {
+        {"scan running, ended and closed", true, 1, 0, 0, 1},
+        {"scan running, cannot be ended", true, 1, 1, 0, 0},
+        {"scan running, device cannot be closed", true, 1, 0, 2, 0},
+        {"last line read: the library ended the scan", true, 8, 1, 0, 1},
+        {"last line read, device cannot be closed", true, 8, 1, 2, 0},
+        {"no scan started", false, 0, 1, 0, 1},
+        {"no scan started, device cannot be closed", false, 0, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        Adapter a;
+        a.Call1("FindScannerEx", nullptr);
+        ASSERT_EQ(a.Call0("InitializeScanner"), 0u);
+        m_fake.Call<void (*)()>("Fake_Reset")();
+        m_fake.SetSetup(0, 64, 8);
+        LldScanParameter p = Param(2, 8, 300, 300, 0, 0, 256, 32);
+        ASSERT_EQ(a.Call1("SetScanParameter", &p), 1u);
+        std::vector<BYTE> line(64);
+        BYTE state = 0;
+        if (c.start) ASSERT_EQ(a.Call0("StartScan"), 0u);
+        for (int i = 0; i < c.linesRead; ++i) ASSERT_EQ(a.ReadScan(&state, line.data(), 64), 0u);
+        m_fake.Call<void (*)(uint8_t, uint8_t)>("Fake_SetStopStatus")(c.abort, c.close);
+        EXPECT_EQ(a.Call0("StopScan"), c.answer) << c.what;
+    }
+}
+
+TEST_F(AdapterTest, ToneTableBlockStartsZeroFilled) {
+    // A first scanner object fills its tables; its successor (likely in the same heap block) is
+    // given only the first entry of each table: the rest reaches the library as zeros.
+    Adapter a;
+    a.Call1("FindScannerEx", nullptr);
+    std::vector<WORD> full(65536, 0xA5A5), one(1, 7);
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(a.Gamma("SetSecondGamma", full.data(), c, 131072), 1u);
+    a.Call1("FindScannerEx", nullptr);
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(a.Gamma("SetSecondGamma", one.data(), c, 2), 1u);
+    LldScanParameter p = Param(4, 24, 300, 300, 0, 0, 1200, 1200);
+    a.Call1("SetScanParameter", &p);
+    auto entry = m_fake.Call<int (*)(int, int)>("Fake_TableEntry");
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(entry(c, i), 0) << "channel " << c << " entry " << 1000 + i;
+}
+
 TEST_F(AdapterTest, ButtonsReportBitsZeroToFourOnly) {
     Adapter a;
     a.Call1("FindScannerEx", nullptr);
@@ -224,6 +275,51 @@ TEST_F(AdapterTest, ButtonsReportBitsZeroToFourOnly) {
     a.Call1("ReadPushButton", &s);
     EXPECT_EQ(s.anyPressed, 0);
     EXPECT_EQ(s.bits, 0);
+}
+
+TEST_F(AdapterTest, EveryButtonBitAloneAndTheBitsAboveThem) {
+    Adapter a;
+    a.Call1("FindScannerEx", nullptr);
+    auto set = m_fake.Call<void (*)(uint16_t, uint8_t)>("Fake_SetButtons");
+    const struct { uint16_t library; uint8_t any, bits; } cases[] = {
+        {0x0001, 0x80, 0x01}, {0x0002, 0x80, 0x02}, {0x0004, 0x80, 0x04}, {0x0008, 0x80, 0x08},
+        {0x0010, 0x80, 0x10}, {0x001F, 0x80, 0x1F}, {0x0020, 0, 0}, {0xFFE0, 0, 0}, {0xFFFF, 0x80, 0x1F},
+        {0x0000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        set(c.library, 0);
+        LldPushButtonState s;
+        std::memset(&s, 0x55, sizeof s);
+        EXPECT_EQ(a.Call1("ReadPushButton", &s), 1u);
+        EXPECT_EQ(s.anyPressed, c.any) << std::hex << c.library;
+        EXPECT_EQ(s.bits, c.bits) << std::hex << c.library;
+        const BYTE* raw = reinterpret_cast<const BYTE*>(&s);
+        for (int i = 2; i < 6; ++i) EXPECT_EQ(raw[i], 0) << "byte " << i;
+    }
+}
+
+TEST_F(AdapterTest, ReadScanTakesWholeLinesOnly) {
+    Adapter a;
+    a.Call1("FindScannerEx", nullptr);
+    ASSERT_EQ(a.Call0("InitializeScanner"), 0u);
+    m_fake.SetSetup(0, 64, 16);
+    LldScanParameter p = Param(2, 8, 300, 300, 0, 0, 256, 64);  // grey: 64-byte lines
+    ASSERT_EQ(a.Call1("SetScanParameter", &p), 1u);
+    ASSERT_EQ(a.Call0("StartScan"), 0u);
+    std::vector<BYTE> buf(256, 0xCC);
+    BYTE state = 7;
+    const struct { DWORD bytes; DWORD answer; const char* log; } cases[] = {
+        {63, 5, ""},                                    // less than a line: nothing read
+        {64, 0, "GetImage 1\n"},                         // exactly one
+        {127, 0, "GetImage 1\n"},                        // one and a byte short of two
+        {128, 0, "GetImage 1\nGetImage 1\n"},
+    };
+    for (const auto& c : cases) {
+        m_fake.ClearLog();
+        EXPECT_EQ(a.ReadScan(&state, buf.data(), c.bytes), c.answer) << c.bytes;
+        EXPECT_EQ(m_fake.Log(), c.log) << c.bytes;
+    }
+    EXPECT_EQ(state, 7);
 }
 
 TEST(AdapterBinding, MissingLibraryIsReportedOnceAndEveryCallFailsCleanly) {

@@ -27,6 +27,7 @@ int g_imageFailAt = -1;
 uint32_t g_lineBytes = 0;
 uint16_t g_buttons = 0;
 uint8_t g_buttonStatus = 0;
+uint8_t g_abortStatus = 0, g_closeStatus = 0;
 int g_imageCalls = 0;
 FakeSetup g_lastSetup;
 uint16_t g_tableCopy[3][4];  // first entries of each given table
@@ -48,7 +49,7 @@ void Log(const char* fmt, ...) {
 PEL Pel_GetDeviceList() { Log("GetDeviceList"); return 0; }
 PEL Pel_SelectDevice() { Log("SelectDevice"); return 0; }
 PEL Pel_OpenDevice() { Log("OpenDevice"); return g_openStatus; }
-PEL Pel_CloseDevice() { Log("CloseDevice"); return 0; }
+PEL Pel_CloseDevice() { Log("CloseDevice"); return g_closeStatus; }
 PEL Pel_GetProperty(uint8_t size, uint8_t* p) {
     Log("GetProperty %u", size);
     memset(p, 0, 84);
@@ -90,7 +91,7 @@ PEL Pel_GetImage(uint16_t lines, uint8_t* buffer) {
     for (uint32_t i = 0; i < g_lineBytes * lines; ++i) buffer[i] = uint8_t(line + 1);
     return g_imageStatus;
 }
-PEL Pel_AbortScan() { Log("AbortScan"); return 0; }
+PEL Pel_AbortScan() { Log("AbortScan"); return g_abortStatus; }
 #ifndef FAKE_WITHOUT_BUTTONS
 PEL Pel_GetButtonState(uint16_t* bits) {
     Log("GetButtonState");
@@ -109,7 +110,12 @@ extern "C" __declspec(dllexport) void __cdecl Fake_Reset() {
     g_imageFailAt = -1;
     g_buttons = 0;
     g_buttonStatus = 0;
+    g_abortStatus = g_closeStatus = 0;
     g_tablesGiven = false;
+}
+extern "C" __declspec(dllexport) void __cdecl Fake_SetStopStatus(uint8_t abort, uint8_t close) {
+    g_abortStatus = abort;
+    g_closeStatus = close;
 }
 extern "C" __declspec(dllexport) const char* __cdecl Fake_Log() { return g_log.c_str(); }
 extern "C" __declspec(dllexport) void __cdecl Fake_ClearLog() { g_log.clear(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductFolder.h"
+#include "SimProtocol.h"
 #include <windows.h>
 
 #include <string>
@@ -39,6 +40,8 @@ TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
     Installed pelcore("Pelcore.dll"), sim("UsbScanSim.dll");
     ASSERT_TRUE(pelcore.Installed() && sim.Installed());
     SetEnvironmentVariableA("Z58_SIMULATOR", Z58_SIM_SCENARIO);
+    z58test::SimPin pin(sim.Path());
+    ASSERT_TRUE(pin.Ready());
     ResetFrameValues();
     g_NoWindow = 1;
     g_FrameCounter = 1;
@@ -80,6 +83,8 @@ TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
         EXPECT_GT(hi - lo, 32) << "the glass shows something";
     }
     EXPECT_EQ(watcher.Count(), 0u);
+    const std::string state = pin.State();
+    EXPECT_EQ(z58test::SimWarningCount(state), 0) << "protocol warnings: " << state;
     g_NoWindow = 0;
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ProductFolder.h"
+#include "SimProtocol.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "TransferHost.h"
 
@@ -20,10 +22,19 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pelcore.Installed() && sim.Installed());
         SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+        pin = std::make_unique<z58test::SimPin>(sim.Path());
+        ASSERT_TRUE(pin->Ready());
         ASSERT_TRUE(CopyFileA((ProgramFolder() + "TOLMDRV.dll").c_str(), (folder.Path() + "TOLMDRV.dll").c_str(), FALSE));
         TransferHost::SetUp();
     }
+    void TearDown() override {
+        TransferHost::TearDown();
+        const std::string state = pin->State();
+        EXPECT_EQ(z58test::SimWarningCount(state), 0) << "protocol warnings: " << state;
+        pin.reset();
+    }
     Installed pelcore{"Pelcore.dll"}, sim{"UsbScanSim.dll"};
+    std::unique_ptr<z58test::SimPin> pin;
 };
 
 // Darkness of pixel (x, y): 0 white .. 255 black, from any depth.

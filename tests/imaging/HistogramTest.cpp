@@ -1,6 +1,8 @@
 // Histograms, clip points, automatic range and the film correction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -215,4 +217,51 @@ TEST(Histogram, FilmCorrection) {
     EXPECT_EQ(small.GetData()[0], 9);
     EXPECT_EQ(std::memcmp(img->GetBits(), before->GetBits(), before->GetBlockSize()), 0);
     SetImagingMessageHandler(nullptr);
+}
+
+// The film correction's three tables entry by entry, from the steps written out here: a 16 x 16
+// frame whose central 12 x 12 pixels (the frame less an eighth on every side) alternate between two
+// values per channel, and whose border holds the extremes that must not count.
+TEST(Histogram, FilmCorrectionTablesExactly) {
+    const LONG n = 16;
+    const int lo[3] = {10000, 5000, 2000}, hi[3] = {40000, 30000, 12800};
+    auto img = std::make_unique<CScanImage>();
+    ASSERT_TRUE(img->Create(3, 16, n, n, 0, 0));
+    WORD* s = reinterpret_cast<WORD*>(img->GetBits());
+    for (LONG y = 0; y < n; ++y)
+        for (LONG x = 0; x < n; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const bool inner = x >= 2 && x < 14 && y >= 2 && y < 14;
+                s[3 * (y * n + x) + c] = static_cast<WORD>(inner ? ((x + y) % 2 ? hi[c] : lo[c]) : ((x + c) % 2 ? 65535 : 0));
+            }
+    std::unique_ptr<CScanImage> orig(img->Clone());
+    CImageProcessor p;
+    float gains[3] = {0, 0, 0};
+    CLookupTable r(8), g, b;
+    r.SetBits(16);
+    AGFuncParams prm{1, img.get(), RECT{0, 0, n, n}, gains, &r, &g, &b, 1};
+    ASSERT_EQ(p.AGFunc(prm), 1);
+    EXPECT_EQ(gains[0], 1.0f);
+
+    const double M = 65535;
+    CLookupTable* tables[3] = {&r, &g, &b};
+    for (int c = 0; c < 3; ++c) {
+        // Clip points of the two values at 0.1 % and 99.9 %, on the 8-bit scale.
+        const int high = hi[c] / 256;
+        float gain = 220.0f / static_cast<float>(high);
+        if (gain > 4.0f) gain = 4.0f;  // blue: 220 / 50 is above the limit
+        auto scaledInverted = [&](double v) { return M - std::min(M, std::trunc(v * double(gain))); };
+        // The mapped copy: the bright value becomes the dark one.
+        const double Lo = std::floor(scaledInverted(hi[c]) / 256) * 256, Hi = std::floor(scaledInverted(lo[c]) / 256) * 256;
+        for (int v = 0; v < 65536; ++v) {
+            double x = scaledInverted(v);
+            x = (x - Lo) * M / (Hi - Lo);
+            x = std::trunc(x < 0 ? 0 : x > M ? M : x);
+            const double want = std::min(M, std::ceil(std::pow(x / M, 1.0 / double(0.25f)) * M));
+            ASSERT_EQ(tables[c]->GetData16()[v], want) << "channel " << c << " entry " << v;
+        }
+    }
+    // apply: every sample of the caller's image went through its channel's table
+    const WORD* o = reinterpret_cast<const WORD*>(orig->GetBits());
+    for (LONG i = 0; i < n * n * 3; ++i) ASSERT_EQ(s[i], tables[i % 3]->GetData16()[o[i]]) << i;
 }

@@ -80,6 +80,55 @@ TEST(ImageFile, BmpLayoutOfAnEightBitImage) {
     EXPECT_EQ(std::memcmp(&d[1086], img->GetBits(), 5), 0);
 }
 
+// Every header field both writers set, for every depth, at widths on both sides of the row bounds
+// (whole bytes, whole 32-bit groups). Values from the file layouts: bfOffBits 62/118/1078/54,
+// rows padded to 4 bytes; TIFF photometric 0 for depth 1, 1 for grey, 2 for colour, and the strip's
+// byte count (1-bit rows re-aligned to whole bytes).
+TEST(ImageFile, HeaderFieldsOfEveryDepth) {
+    struct Depth { WORD ch, bits; uint32_t offBits, fileBits, photometric; } depths[] = {
+        {1, 1, 62, 1, 0}, {1, 4, 118, 4, 99}, {1, 8, 1078, 8, 1}, {1, 16, 1078, 8, 1},
+        {3, 8, 54, 24, 2}, {3, 16, 54, 24, 2},
+    };
+    for (const auto& d : depths)
+        for (LONG w : {7, 8, 9, 31, 32, 33}) {
+            const LONG h = 3;
+            const int depth = d.ch * d.bits;
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " width " << w);
+            auto img = MakeImage(d.ch, d.bits, w, h, static_cast<unsigned>(w + depth));
+            CMemoryImageStream bmp;
+            ASSERT_EQ(CImageFile().WriteBmp(img.get(), &bmp), 0);
+            const auto& b = bmp.Data();
+            const uint32_t rowLen = (static_cast<uint32_t>(w) * d.fileBits + 31) / 32 * 4;
+            EXPECT_EQ(U16(b, 0), 0x4D42);
+            EXPECT_EQ(U32(b, 2), d.offBits + rowLen * h);
+            EXPECT_EQ(U32(b, 2), b.size());
+            EXPECT_EQ(U32(b, 10), d.offBits);
+            EXPECT_EQ(U32(b, 14), 40u);
+            EXPECT_EQ(U32(b, 18), static_cast<uint32_t>(w));
+            EXPECT_EQ(U32(b, 22), static_cast<uint32_t>(h));
+            EXPECT_EQ(U16(b, 26), 1);
+            EXPECT_EQ(U16(b, 28), d.fileBits);
+            for (size_t at = 30; at < 54; at += 4) EXPECT_EQ(U32(b, at), 0u) << "field at " << at;
+            if (d.photometric == 99) continue;  // no TIFF form for depth 4
+            CMemoryImageStream tif;
+            ASSERT_EQ(CImageFile().WriteTiff(img.get(), &tif), 0);
+            const auto& t = tif.Data();
+            const uint32_t strip = depth == 1 ? (static_cast<uint32_t>(w) + 7) / 8 * h : static_cast<uint32_t>(w) * h * depth / 8;
+            ASSERT_EQ(t.size(), 256u + strip);
+            auto value = [&](int entry) { return U32(t, 10 + 12 * entry + 8); };
+            EXPECT_EQ(value(1), static_cast<uint32_t>(w));   // ImageWidth
+            EXPECT_EQ(value(2), static_cast<uint32_t>(h));   // ImageLength
+            EXPECT_EQ(U32(t, 10 + 12 * 3 + 4), d.ch);        // BitsPerSample count
+            EXPECT_EQ(value(3), d.ch == 1 ? d.bits : 206u);
+            EXPECT_EQ(U16(t, 10 + 12 * 5 + 8), d.photometric);
+            EXPECT_EQ(value(6), 256u);                        // StripOffsets
+            EXPECT_EQ(U16(t, 10 + 12 * 7 + 8), d.ch);         // SamplesPerPixel
+            EXPECT_EQ(U16(t, 10 + 12 * 8 + 8), h);            // RowsPerStrip
+            EXPECT_EQ(value(9), strip);                       // StripByteCounts
+            if (d.ch == 3) EXPECT_EQ(U16(t, 206), d.bits);
+        }
+}
+
 TEST(ImageFile, BmpOf24BitImageIsBgrBottomUp) {
     auto img = MakeImage(3, 8, 2, 2);
     CMemoryImageStream f;

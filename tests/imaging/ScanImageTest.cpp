@@ -46,7 +46,7 @@ TEST(ScanImage, RefusesUnsupportedAndOversizedImages) {
         EXPECT_EQ(img.GetBits(), nullptr);
         EXPECT_EQ(img.Clone(), nullptr);
     }
-    EXPECT_EQ(CScanImage::BlockSize(48, 40800, 56160), 13747968000ull);
+    EXPECT_EQ(CScanImage::BlockSize(48, 40800, 56160), 0u);  // 13.75 GB: above the cap
 }
 
 TEST(ScanImage, CloneCopiesPaletteAndWholeBlock) {

@@ -1,4 +1,6 @@
-// Tone-table operations against their formulas, computed here independently for every entry.
+// Tone-table operations against their formulas, computed here independently for every entry: real
+// arithmetic in double, single precision only for the values a formula names so (gamma, the scale
+// gain, the contrast slope and offset), as a table of values computed apart from the code.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,19 +71,24 @@ TEST(ToneTable, OperationsFollowTheirFormulas) {
          [](double v, double M, double s) { return Trunc((v - 20 * s) * M / (180 * s), M); }},
         {"stretch reversed", [&](auto* t) { return p.StretchLut(200, 20, t); },
          [](double v, double M, double s) { return Trunc((v - 200 * s) * M / (-180 * s), M); }},
+        // v' = clamp(truncate(v * gain)): the entry times the single-precision gain, in double
         {"scale 0.5", [&](auto* t) { p.ScaleLut(t, 0.5f); return 1; },
-         [](double v, double M, double) { return Clamp(std::trunc(static_cast<float>(v) * 0.5f), M); }},
+         [](double v, double M, double) { return Clamp(std::trunc(v * double(0.5f)), M); }},
         {"scale 1.7", [&](auto* t) { p.ScaleLut(t, 1.7f); return 1; },
-         [](double v, double M, double) { return Clamp(std::trunc(static_cast<float>(v) * 1.7f), M); }},
+         [](double v, double M, double) { return Clamp(std::trunc(v * double(1.7f)), M); }},
+        {"scale 3.3", [&](auto* t) { p.ScaleLut(t, 3.3f); return 1; },
+         [](double v, double M, double) { return Clamp(std::trunc(v * double(3.3f)), M); }},
         {"scale huge", [&](auto* t) { p.ScaleLut(t, 1e30f); return 1; },
          [](double v, double M, double) { return v ? M : 0; }},
         {"invert", [&](auto* t) { return p.InvertLut(t); }, [](double v, double M, double) { return M - v; }},
         {"contrast lut 128", [&](auto* t) { return p.BuildContrastLut(128, t); },
          [](double v, double M, double s) {
-             if (M == 255) return Clamp(std::ceil(255.0f * static_cast<float>(v) + static_cast<float>(128 - 255 * 128)), M);
-             const float k = 128.24853515625f;
-             const float c = static_cast<float>(256 * 128) - 256.0f * k * 128.0f;
-             return Clamp(std::ceil(k * static_cast<float>(v) + c), M);
+             // k = 255 and c = L - 255L (8-bit); k = 128.24853515625, c = 256L - 256kL kept in
+             // single precision (16-bit); v' = clamp(ceil(kv + c))
+             if (M == 255) return Clamp(std::ceil(255.0 * v + (128.0 - 255.0 * 128)), M);
+             const double k = 128.24853515625;
+             const double c = double(float(256.0 * 128 - 256.0 * k * 128));
+             return Clamp(std::ceil(k * v + c), M);
          }},
         // zero divisors: the clamp takes an infinite quotient to M or 0, 0/0 to 0
         {"input black 255", [&](auto* t) { return p.LutInputBlack(255, t); },
@@ -174,16 +181,18 @@ TEST(ToneTable, ContrastAboutTheMeanLuma) {
         ASSERT_EQ(p.LutContrast(img16.get(), level, &t16), 1);
         auto f = [level](int m) {
             return [level, m](double v, double M, double) {
+                // L >= 0: slope k = M/(M - 2Ls) and offset c = m - mk, each stored in single
+                // precision; v' = clamp(ceil(kv + c)) in double
                 if (M == 255) {
                     if (level < 0) return Clamp(std::ceil((level + 127.0) * (v - m) / 127 + m), M);
-                    const float k = static_cast<float>(255.0 / (255 - 2 * level));
-                    const float c = static_cast<float>(m) - static_cast<float>(m) * k;
-                    return Clamp(std::ceil(k * static_cast<float>(v) + c), M);
+                    const double k = float(255.0 / (255 - 2 * level));
+                    const double c = float(m - m * k);
+                    return Clamp(std::ceil(k * v + c), M);
                 }
                 if (level < 0) return Clamp(std::ceil((256.0 * level + 32768) * (v - m) / 32768 + m), M);
-                const float k = static_cast<float>(65535.0 / (65535 - 512 * level));
-                const float c = static_cast<float>(m) - static_cast<float>(m) * k;
-                return Clamp(std::ceil(k * static_cast<float>(v) + c), M);
+                const double k = float(65535.0 / (65535 - 512 * level));
+                const double c = float(m - m * k);
+                return Clamp(std::ceil(k * v + c), M);
             };
         };
         ExpectTable(t8, f(m8), "contrast " + std::to_string(level));
@@ -306,4 +315,28 @@ TEST(ToneTable, NormalisationTablesAreRunningSums) {
     EXPECT_NEAR(n16[65535], 1.0, 1e-9);
     CImageProcessor a, b;  // constructing again leaves the shared tables as they are
     EXPECT_EQ(CImageProcessor::Norm8()[255], s);
+}
+
+// Entries computed apart from the code (from the formulas, in Python with single-precision values
+// rounded through 32-bit floats). Single-precision arithmetic in place of double gets each of them
+// wrong.
+TEST(ToneTable, FixedEntriesOfThePrecisionSensitiveFormulas) {
+    CImageProcessor p;
+    CLookupTable scale(8);
+    p.ScaleLut(&scale, 3.3f);
+    const int scaleAt[][2] = {{10, 32}, {20, 65}, {30, 98}, {50, 164}, {70, 230}};
+    for (const auto& e : scaleAt) EXPECT_EQ(scale.GetData()[e[0]], e[1]) << "scale 3.3 entry " << e[0];
+
+    // A flat image of 100: mean 100; contrast 64 lifts the entry 100 to 101.
+    auto flat = Colour(8, {100, 100, 100, 100, 100, 100}, 2, 1);
+    CLookupTable contrast(8);
+    ASSERT_EQ(p.LutContrast(flat.get(), 64, &contrast), 1);
+    const int contrastAt[][2] = {{0, 0}, {50, 0}, {99, 98}, {100, 101}, {101, 103}, {150, 201}};
+    for (const auto& e : contrastAt) EXPECT_EQ(contrast.GetData()[e[0]], e[1]) << "contrast 64 entry " << e[0];
+
+    CLookupTable steep(16);
+    ASSERT_EQ(p.BuildContrastLut(128, &steep), 1);
+    const int steepAt[][2] = {{32000, 0}, {32512, 0}, {32767, 32640}, {32768, 32768},
+                              {32769, 32897}, {33023, 65472}, {33024, 65535}};
+    for (const auto& e : steepAt) EXPECT_EQ(steep.GetData16()[e[0]], e[1]) << "contrast table 16 entry " << e[0];
 }

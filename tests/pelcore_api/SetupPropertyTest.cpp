@@ -49,6 +49,22 @@ TEST_F(SetupExport, RejectionClearsAnEarlierSetupAndShowsNoBox) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(SetupExport, ResolutionsWithoutAnExposureAreRefusedAtSetup) {
+    // The served model's reflective exposures by resolution slot (ms): 50 5.76, 75 none, 100 4.25,
+    // 150 4.8, 200 6.0, 300 4.25, 400 7.0, 600 8.5, 800 none, 1200 8.5.
+    MakeOpen();
+    const struct { uint16_t dpi; uint8_t status; } cases[] = {
+        {50, 0}, {75, 8}, {100, 0}, {600, 0}, {800, 8}, {1200, 0},
+    };
+    for (const auto& k : cases) {
+        ScanSetup s = Grey300();
+        s.xResolution = s.yResolution = k.dpi;
+        EXPECT_EQ(Pel_SetupScan(36, &s), k.status) << k.dpi << " dpi";
+        EXPECT_EQ(c->lastError, k.status);
+        EXPECT_EQ(c->setUp, k.status == 0 ? 1 : 0) << k.dpi << " dpi";
+    }
+}
+
 TEST_F(SetupExport, AccessoryAndTransparencyFlags) {
     MakeOpen();
     ScanSetup s = Grey300();

@@ -13,6 +13,7 @@
 #include "PelcoreApi.h"
 #include "ScanController.h"
 #include "SetupValues.h"
+#include "SimProtocol.h"
 #include "UsbScanSimControl.h"
 
 namespace {
@@ -53,6 +54,8 @@ protected:
     // Loads the default scenario with the faults and opens; the open's code.
     uint8_t OpenWith(std::initializer_list<const char*> faults) {
         if (!g_sim.load("default")) return 0xFF;
+        // Moves take their time on the virtual clock: a missing wait shows as a warning.
+        if (!g_sim.fault("timing=paced")) return 0xFE;
         for (const char* f : faults)
             if (!g_sim.fault(f)) return 0xFE;
         if (!PelcoreAttach()) return 0xFD;
@@ -63,6 +66,9 @@ protected:
     void TearDown() override {
         if (c) Pel_CloseDevice();
         PelcoreDetach();
+        char buf[4096] = "";
+        g_sim.state(buf, sizeof buf);
+        EXPECT_EQ(z58test::SimWarningCount(buf), 0) << "protocol warnings: " << buf;
     }
 
     uint8_t Setup(uint8_t source = 0, uint8_t bits = 0x08, float top = 0, float bottom = 1, float right = 1) {
@@ -220,6 +226,9 @@ TEST_F(SimCalibrationTest, FaultsGiveTheirCodesWithoutHanging) {
         Pel_CloseDevice();
         PelcoreDetach();
         c = nullptr;
+        char buf[4096] = "";
+        g_sim.state(buf, sizeof buf);
+        EXPECT_EQ(z58test::SimWarningCount(buf), 0) << "protocol warnings: " << buf;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "PelcoreApi.h"
 #include "ScanController.h"
+#include "SimProtocol.h"
 #include "UsbScanSimControl.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct SimControl {
     PFN_SimLoadScenario load = nullptr;
     PFN_SimGetState state = nullptr;
     PFN_SimReadMemory readMemory = nullptr;
+    PFN_SimSetFault fault = nullptr;
 };
 
 SimControl& Sim() {
@@ -30,6 +32,7 @@ SimControl& Sim() {
         r.load = reinterpret_cast<PFN_SimLoadScenario>(GetProcAddress(dll, "SimLoadScenario"));
         r.state = reinterpret_cast<PFN_SimGetState>(GetProcAddress(dll, "SimGetState"));
         r.readMemory = reinterpret_cast<PFN_SimReadMemory>(GetProcAddress(dll, "SimReadMemory"));
+        r.fault = reinterpret_cast<PFN_SimSetFault>(GetProcAddress(dll, "SimSetFault"));
         return r;
     }();
     return s;
@@ -53,6 +56,8 @@ protected:
         Pel_CloseDevice();
         PelcoreDetach();
         DeleteFileA(scenario_.c_str());
+        const std::string s = State();
+        EXPECT_EQ(z58test::SimWarningCount(s), 0) << "protocol warnings: " << s;
     }
     void Scenario(const char* ini) {
         char tmp[MAX_PATH];
@@ -63,6 +68,7 @@ protected:
         fputs(ini, f);
         fclose(f);
         ASSERT_TRUE(Sim().load(scenario_.c_str())) << ini;
+        ASSERT_TRUE(Sim().fault("timing=paced"));
     }
     ScanController* c = nullptr;
     std::string scenario_;
@@ -132,6 +138,25 @@ TEST_F(OpenCloseTest, StuckMotorFailsTheOpen) {
     EXPECT_EQ(Pel_CloseDevice(), 0);
 }
 
+// A motor that sticks after the open: the start times out, and the library leaves the motor
+// switched off (the simulator flags a device let go with its motor enabled and running).
+TEST_F(OpenCloseTest, MotorStuckAfterTheOpenTimesOutWithTheMotorOff) {
+    Scenario("[device]\nrecord=valid\n");
+    ASSERT_EQ(Pel_OpenDevice(), 0);
+    ScanSetup s = {};
+    s.top = s.left = 0.5f;
+    s.bottom = s.right = 1.0f;
+    s.xResolution = s.yResolution = 300;
+    s.colorMode = 1;
+    s.bitCode = 0x08;
+    ASSERT_EQ(Pel_SetupScan(sizeof s, &s), 0);
+    ASSERT_TRUE(Sim().fault("motor_stuck_busy=1"));
+    EXPECT_NE(Pel_StartScan(), 0);
+    const std::string st = State();
+    EXPECT_NE(st.find("\"motor_enabled\":false"), std::string::npos) << st;
+    Pel_CloseDevice();
+}
+
 TEST_F(OpenCloseTest, CloseWithoutOpenChangesNothing) {
     Scenario("[device]\nrecord=valid\n");
     c->lastError = 7;
@@ -198,6 +223,8 @@ TEST_F(OpenCloseTest, HomeSensorChecks) {
         EXPECT_EQ(c->lastError, k.lastError) << k.ini;
         EXPECT_EQ(c->CheckCarriageHome(), k.home) << k.ini;
         ASSERT_EQ(Pel_CloseDevice(), 0);
+        const std::string s = State();
+        EXPECT_EQ(z58test::SimWarningCount(s), 0) << k.ini << " protocol warnings: " << s;
     }
 }
 

@@ -120,6 +120,10 @@ protected:
         tracePath_ = folder_ + "\\trace.jsonl";
     }
     void TearDown() override {
+        // Every run ends with no protocol warnings (a test that provokes one checks it and reloads).
+        char state[4096] = {};
+        if (TheSim().state) TheSim().state(state, sizeof state);
+        EXPECT_EQ(Warnings(), 0) << "protocol warnings: " << state;
         if (TheSim().trace) TheSim().trace("");
         DeleteFileA(tracePath_.c_str());
         DeleteFileA((folder_ + "\\scenario.ini").c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PelTypes.h"
+#include "SimProtocol.h"
 #include "UsbScanSimControl.h"
 
 namespace {
@@ -64,7 +65,8 @@ TEST(Unload, DuringAScanReturnsAndTheScannerOpensAgain) {
     ASSERT_NE(sim, nullptr);
     auto load = reinterpret_cast<PFN_SimLoadScenario>(GetProcAddress(sim, "SimLoadScenario"));
     auto fault = reinterpret_cast<PFN_SimSetFault>(GetProcAddress(sim, "SimSetFault"));
-    ASSERT_TRUE(load && fault);
+    auto state = reinterpret_cast<PFN_SimGetState>(GetProcAddress(sim, "SimGetState"));
+    ASSERT_TRUE(load && fault && state);
     const struct {
         const char* what;
         const char* fault;  // set once the scan runs, or null
@@ -97,6 +99,9 @@ TEST(Unload, DuringAScanReturnsAndTheScannerOpensAgain) {
         EXPECT_EQ(again.open(), 0);
         EXPECT_EQ(again.close(), 0);
         UnloadOrDie(again.dll);
+        char buf[4096] = "";
+        state(buf, sizeof buf);
+        EXPECT_EQ(z58test::SimWarningCount(buf), 0) << "protocol warnings: " << buf;
     }
 }
 

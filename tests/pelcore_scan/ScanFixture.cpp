@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SimProtocol.h"
+
 namespace scantest {
 
 constexpr size_t kGuardBytes = 64;
@@ -21,7 +23,7 @@ bool Sim::Load() {
 }
 
 std::string Sim::State() {
-    char buf[1024] = "";
+    char buf[4096] = "";
     state(buf, sizeof buf);
     return buf;
 }
@@ -84,6 +86,8 @@ void ScanTest::SetUpTestSuite() { ASSERT_TRUE(TheSim().Load()); }
 
 void ScanTest::SetUp() {
     ASSERT_TRUE(TheSim().load("default"));
+    // Moves and lines take their time on the virtual clock: a missing wait shows as a warning.
+    ASSERT_TRUE(TheSim().fault("timing=paced"));
     ASSERT_TRUE(PelcoreAttach());
     c = g_controller;
 
@@ -92,6 +96,8 @@ void ScanTest::SetUp() {
 
 void ScanTest::TearDown() {
     if (c) Pel_CloseDevice();
+    const std::string state = TheSim().State();
+    EXPECT_EQ(z58test::SimWarningCount(state), 0) << "protocol warnings: " << state;
     PelcoreDetach();
     c = nullptr;
 }

@@ -1,6 +1,7 @@
 // Complete scans of the simulated glass through Pel_SetupScan, Pel_StartScan and Pel_GetImage:
 // the default scenario's test chart comes out in place, in size and in tone for every mode and
 // bit depth; cancel and read failures mid-scan end the scan cleanly and the next scan works.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ double PatchX(int i) { return 15 + 20 * i + 10; }  // R G B C M Y black white
 constexpr double kRampY = 55;                     // grey steps y 45..65
 double RampX(int i) { return 15 + 15 * i + 7.5; }
 constexpr double kSquareX0 = 15, kSquareX1 = 65, kSquareY0 = 75, kSquareY1 = 125;
+// The simulated chassis: the glass's left edge lies at optical pixel 354 (1200 dpi).
+constexpr double kGlassEdgePixel = 354;
+// Line pairs: a 1200-dpi layer from glass x 15 mm, y 135 mm, 944 pixels square, in four groups of
+// 236 columns with periods 2, 4, 8 and 16 pixels (black first); vertical lines in the upper half.
+constexpr double kPairsX = 15 * 1200 / 25.4;
+constexpr int kPairsGroup = 236;
+bool PairsBlack(int x) {
+    const int g = x / kPairsGroup, period = 2 << g;
+    return (x - g * kPairsGroup) % period < period / 2;
+}
 
 // First position along a path where the sample crosses the threshold; -1 when it never does.
 template <typename F>
@@ -27,7 +38,8 @@ double Crossing(double from, double to, double step, F sample, int threshold, bo
     return -1;
 }
 
-void ExpectChart(const Image& im) {
+// soft: shading in software (no clipped white in the profiles).
+void ExpectChart(const Image& im, bool soft) {
     const Request& r = im.request;
     const bool colour = r.mode == 0;
     const int channel = colour ? 1 : 0;
@@ -57,6 +69,14 @@ void ExpectChart(const Image& im) {
         EXPECT_EQ(im.At(RampX(9), kRampY), 255);
     }
     if (colour) {
+        // Neutral greys. The chip's shading comes from a strip white that clips in red and green, not
+        // in blue, so mid greys come out warmer in red than in blue; software shading keeps them
+        // neutral. Swapped red and blue gains (about 6 % apart) break either.
+        for (int i : {6, 8}) {
+            const int red = im.At(RampX(i), kRampY, r.order ? 2 : 0), blue = im.At(RampX(i), kRampY, r.order ? 0 : 2);
+            if (soft) EXPECT_NEAR(red, blue, 3) << "grey step " << i;
+            else EXPECT_GT(red, blue + 2) << "grey step " << i;
+        }
         // Red, green and blue patches in their channels.
         for (int p = 0; p < 3; ++p) {
             int v[3];
@@ -105,7 +125,7 @@ TEST_F(ScanTest, EveryModeDeliversTheChart) {
         r.planar = k.planar;
         const Image im = Scan(r, k.perCall);
         ASSERT_EQ(im.delivered, im.lines) << "code " << int(im.lastCode) << ", last error " << c->lastError;
-        ExpectChart(im);
+        ExpectChart(im, k.soft);
         EXPECT_TRUE(CarriageHomeAndIdle());
     }
 }
@@ -151,6 +171,48 @@ TEST_F(ScanTest, ResolutionsKeepPlaceAndSize) {
     }
 }
 
+// The chip's front end holds the library's red, green and blue gains in its red, green and blue
+// registers, and at 1200 dpi the window lands on the pixel where the found glass edge puts it: the
+// edges of the 8- and 16-pixel line pairs within one pixel.
+TEST_F(ScanTest, GainsInTheirChannelsAndTheWindowOnItsPixelAt1200Dpi) {
+    auto afe = reinterpret_cast<PFN_SimGetAfe>(GetProcAddress(TheSim().dll, "SimGetAfe"));
+    ASSERT_NE(afe, nullptr);
+    for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(mode ? "grey" : "colour");
+        const Request r{.mode = mode, .dpi = 1200, .left = 1.16f, .top = 5.40f, .right = 1.40f, .bottom = 5.46f};
+        const Image im = Scan(r, 16);
+        ASSERT_EQ(im.delivered, im.lines);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(afe(uint8_t(0x28 + ch)), c->gainCodes[ch]) << "gain register " << ch;
+        // Expected edges in image pixels: the layer's colour changes, through the glass edge found.
+        const double shift = double(c->glassEdgePixel) - kGlassEdgePixel + r.left * 1200.0;
+        std::vector<double> expected;
+        for (int x = 2 * kPairsGroup + 1; x < 4 * kPairsGroup; ++x)
+            if (PairsBlack(x) != PairsBlack(x - 1)) {
+                const double e = kPairsX + x - shift;
+                if (e > 4 && e < im.pixels - 4) expected.push_back(e);
+            }
+        ASSERT_GT(expected.size(), 20u);
+        const uint32_t y = im.lines / 2;
+        std::vector<double> found;  // boundary between pixels x and x + 1 where the tone crosses half
+        for (uint32_t x = 0; x + 1 < im.pixels; ++x)
+            if ((im.Sample(x, y, mode ? 0 : 1) < 128) != (im.Sample(x + 1, y, mode ? 0 : 1) < 128) && x > 2 &&
+                x + 4 < im.pixels)
+                found.push_back(x + 1.0);
+        // Every expected edge is found within a pixel, and nothing else (border pixels aside).
+        auto nearest = [](const std::vector<double>& v, double p) {
+            double best = 1e9;
+            for (double q : v) best = std::min(best, std::fabs(q - p));
+            return best;
+        };
+        for (double e : expected) EXPECT_LE(nearest(found, e), 1.0) << "expected edge at " << e;
+        for (double f : found) {
+            if (f > 5 && f < im.pixels - 5) {
+                EXPECT_LE(nearest(expected, f), 1.0) << "edge found at " << f;
+            }
+        }
+    }
+}
+
 TEST_F(ScanTest, SecondStartWithoutSetupAndIdleCallsAreRefused) {
     Image im;
     ASSERT_EQ(Start(Request{}, im), 0);
@@ -179,7 +241,7 @@ TEST_F(ScanTest, CancelMidScanEndsCleanlyAndTheNextScanWorks) {
     EXPECT_EQ(c->setup.remainingLines, 0u);
 
     const Image next = Scan(Request{}, 20);
-    ExpectChart(next);
+    ExpectChart(next, false);
     EXPECT_TRUE(CarriageHomeAndIdle());
 }
 
@@ -224,7 +286,7 @@ TEST_F(ScanTest, ReadFailureMidScanEndsWithTerminatedAndTheNextScanWorks) {
     }
     c->settings.Pause_Scan_Break_Lines = 0;
     const Image next = Scan(Request{}, 20);
-    ExpectChart(next);
+    ExpectChart(next, false);
 }
 
 }  // namespace

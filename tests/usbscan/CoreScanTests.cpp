@@ -290,6 +290,51 @@ TEST(Motor, FaultsAndPacedBusy) {
     }
 }
 
+// What the chip would not take while its carriage moves (paced): a new move, a motor table
+// upload, and being let go with the motor enabled; each is fine once the move has ended or the
+// motor is off.
+TEST(Motor, StrictWhileTheCarriageMoves) {
+    const struct {
+        const char* what;
+        bool waitFirst;    // let the first move end before the next request
+        int next;          // 0 a second move, 1 a motor table upload, 2 a gamma table upload,
+                           // 3 close the device, 4 motor off then close
+        const char* warning;
+    } cases[] = {
+        {"move while moving", false, 0, "move triggered while the carriage moves"},
+        {"move after the move", true, 0, nullptr},
+        {"motor table while moving", false, 1, "motor table upload at 4160 while the carriage moves"},
+        {"motor table after the move", true, 1, nullptr},
+        {"gamma table while moving", false, 2, nullptr},
+        {"let go while moving", false, 3, "device released with the motor enabled"},
+        {"let go after the move", true, 3, nullptr},
+        {"motor off, let go", false, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto d = Flat([](ScenarioConfig& s) { s.paced = true; });
+        SimDriver drv(*d);
+        drv.PowerOn();
+        drv.WriteWords(4192, {1000, 1000, 1000, 1000});  // 1 ms per step: 200 steps take 200 ms
+        drv.Write({0x02, 0x18, 0x6A, 2, 0x68, 0x40, 0x01, 0});
+        drv.Set24(0x3D, (200 - 4) * 2);
+        drv.Set(0x0F, 0xFF);
+        if (c.waitFirst) d->Clock().Advance(250);
+        switch (c.next) {
+        case 0: drv.Set(0x0F, 0xFF); break;
+        case 1: drv.WriteWords(4160, {500, 500}); break;
+        case 2: drv.WriteRegion(true, 0, std::vector<uint8_t>(512, 1)); break;
+        case 4: drv.Set(0x02, 0x00); [[fallthrough]];
+        case 3: d->Close(drv.h); break;
+        }
+        if (c.warning) {
+            ASSERT_EQ(d->WarningCount(), 1) << c.what;
+            EXPECT_NE(d->GetTrace().Warnings()[0].find(c.warning), std::string::npos) << d->GetTrace().Warnings()[0];
+        } else {
+            EXPECT_EQ(d->WarningCount(), 0) << c.what << ": " << d->GetTrace().Warnings().front();
+        }
+    }
+}
+
 TEST(ScanEngine, FifoDeliversExactlyTheProgrammedLines) {
     auto d = Flat();
     d->GetTrace().SetCapture(true);

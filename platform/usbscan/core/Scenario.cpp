@@ -92,7 +92,11 @@ int SetFaultKey(const std::string& key, const std::string& v, ScenarioConfig& c)
         else if (l == "normal") c.brightness = 200;
         else ok = false;
     } else if (key == "pending") ok = ToBool(v, c.pending);
-    else if (key == "mark") ok = ToBool(v, c.mark);
+    else if (key == "timing") {
+        std::string l = Lower(v);
+        ok = l == "paced" || l == "instant";
+        if (ok) c.paced = l == "paced";
+    } else if (key == "mark") ok = ToBool(v, c.mark);
     else if (key == "tpu") ok = ToBool(v, c.tpuAttached);
     else return 0;
     return ok ? 1 : -1;

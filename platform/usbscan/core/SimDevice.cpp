@@ -60,6 +60,7 @@ bool SimDevice::SetFault(const std::string& setting, std::string& error) {
         if (!chip_.Configure(cfg_, error)) return false;
     } else {
         chip_.SetFaults(cfg_.faults);
+        chip_.SetPaced(cfg_.paced);
     }
     usb_.Configure(cfg_);
     usb_.SetFaults(cfg_.faults);
@@ -105,8 +106,12 @@ bool SimDevice::Close(uint64_t handle) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     auto it = handles_.find(handle);
     if (it == handles_.end()) return false;
-    if (!it->second.foreign) usb_.OnClose(handle);
+    const bool ours = !it->second.foreign;
+    if (ours) usb_.OnClose(handle);
     handles_.erase(it);
+    bool open = false;
+    for (const auto& h : handles_) open = open || !h.second.foreign;
+    if (ours && !open) chip_.NoteRelease(0);
     if (!cfg_.stateFile.empty() && !chip_.SaveState(cfg_.stateFile))
         trace_.Warn(clock_.NowMs(), 0, "cannot write the state file " + cfg_.stateFile);
     trace_.Line(clock_.NowMs(), 0, "\"op\":\"close\",\"handle\":" + std::to_string(handle));
@@ -212,7 +217,14 @@ std::string SimDevice::StateJson() {
              chip_.Triggers(), chip_.StreamActive() ? "true" : "false",
              (unsigned long long)chip_.StreamRemaining(), (unsigned long long)usb_.BulkRemaining(),
              usb_.PendingEvents(), usb_.PendingReads(), handles_.size(), trace_.WarningCount());
-    return b;
+    // The motor's power bit and the first warnings, so that a test's failure message names them.
+    std::string out(b);
+    out.pop_back();
+    out += std::string(",\"motor_enabled\":") + ((chip_.Raw(0x02) & 0x10) ? "true" : "false") + ",\"warning_texts\":[";
+    const auto& w = trace_.Warnings();
+    for (size_t i = 0; i < w.size() && i < 5; ++i) out += (i ? ",\"" : "\"") + JsonEscape(w[i]) + "\"";
+    out += "]}";
+    return out;
 }
 
 bool SimDevice::SetTracePath(const std::string& path) {

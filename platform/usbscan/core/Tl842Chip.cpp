@@ -45,6 +45,7 @@ void Tl842Chip::PowerUp() {
     std::memset(afe_, 0, sizeof afe_);
     std::memset(setup_, 0, sizeof setup_);
     powered_ = false;
+    commandedMove_ = false;
     ack_ = true;
     memBusyReads_ = 0;
     gpi_ = kGpiIdle;
@@ -189,6 +190,19 @@ void Tl842Chip::SideEffect(uint8_t reg, uint8_t value, uint32_t tid) {
     }
 }
 
+void Tl842Chip::NoteUpload(int space, uint32_t address, uint32_t tid) {
+    double now = clock_.NowMs();
+    // Motor tables live at 4096 and above (one table every 32 addresses, up to the fast table).
+    if (space == 0 && address >= 4096 && address < 4096 + 6 * 32 && motor_.Busy(now))
+        trace_.Warn(now, tid, "motor table upload at " + std::to_string(address) + " while the carriage moves");
+}
+
+void Tl842Chip::NoteRelease(uint32_t tid) {
+    double now = clock_.NowMs();
+    if ((commandedMove_ || cfg_.faults.motorStuckBusy) && (reg_[0x02] & 0x10) && motor_.Busy(now))
+        trace_.Warn(now, tid, "device released with the motor enabled and the carriage still moving");
+}
+
 void Tl842Chip::EndStream() {
     engine_.Drop();
     if (autoHomePending_) {
@@ -211,6 +225,7 @@ void Tl842Chip::Trigger(uint32_t tid) {
 
 void Tl842Chip::StartMove(uint32_t tid) {
     double now = clock_.NowMs();
+    if (motor_.Busy(now)) trace_.Warn(now, tid, "move triggered while the carriage moves");
     if (!(reg_[0x02] & 0x10)) {
         trace_.Line(now, tid, "\"op\":\"move\",\"event\":\"motor power off, no move\"");
         return;
@@ -229,6 +244,7 @@ void Tl842Chip::StartMove(uint32_t tid) {
     }
     double y0 = motor_.Position(now);
     double moved = motor_.Start(dir * distance, rate, now, !cfg_.paced);
+    commandedMove_ = true;
     trace_.Line(now, tid,
                 "\"op\":\"move\",\"feed\":" + std::to_string(feed) + ",\"k\":" + std::to_string(k) +
                     ",\"st\":" + std::to_string(st) + ",\"steps\":" + Num(distance) + ",\"dir\":" +
@@ -306,6 +322,7 @@ void Tl842Chip::StartScan(uint32_t tid) {
     if (!warn.empty()) trace_.Warn(now, tid, "scan decode: " + warn);
     double y0 = motor_.Position(now);
     if (motor_.Busy(now)) trace_.Warn(now, tid, "scan triggered while the motor is busy");
+    commandedMove_ = false;
     double yFirst = y0;
     if (p.motorOn && !cfg_.faults.carriageLock) yFirst = std::clamp(y0 + p.direction * p.feedSteps, 0.0, Motor::kEndStop);
     if (!p.motorOn || cfg_.faults.carriageLock) p.pitch = 0;  // the carriage stays where it is

@@ -28,6 +28,7 @@ public:
     Tl842Chip(SimClock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
     bool Configure(const ScenarioConfig& cfg, std::string& error);  // optics and scene
     void SetFaults(const Faults& f);
+    void SetPaced(bool paced) { cfg_.paced = paced; }
     void PowerUp();  // registers, memory, lamps and carriage as after a power cycle
 
     // Register pairs of one request: all values first, then the side effects in written order.
@@ -41,6 +42,10 @@ public:
     uint16_t Afe(int reg) const { return afe_[reg & 63]; }
     bool Powered() const { return powered_; }
     void NoteMemoryWrite() { memBusyReads_ = 2; }
+    // A memory or table upload announced: the motor tables must not change under a moving carriage.
+    void NoteUpload(int space, uint32_t address, uint32_t tid);
+    // The device is let go (its last handle closed): a carriage left moving under power is flagged.
+    void NoteRelease(uint32_t tid);
     void SetAcknowledge(bool on) { ack_ = on; }
 
     // Memory (space 0) and tables (space 1), keyed by start address.
@@ -108,6 +113,7 @@ private:
     bool lampExpired_ = false;
     uint32_t triggers_ = 0, triggerTid_ = 0;
     bool autoHomePending_ = false;
+    bool commandedMove_ = false;  // the carriage's last motion is a move the library triggered
     double captureStartMs_ = 0, lineMs_ = 0;
     std::vector<uint8_t> gammaLut_[3];
     uint64_t noiseSeed_ = 1;

@@ -27,6 +27,7 @@ void UsbScanModel::Reset() {
     seqOwner_ = 0;
     readerTid_ = 0;
     queuedButtons_.clear();
+    failedTransfer_ = false;
 }
 
 void UsbScanModel::OnOpen(uint64_t) { everSelected_ = false; }
@@ -85,6 +86,15 @@ void UsbScanModel::ReleaseEvents(uint32_t tid) {
     }
 }
 
+// Ends the announced transfer: after a failed read the host gives it up with its next register
+// request or header, and a reset data path has nothing left to deliver.
+void UsbScanModel::AbandonTransfer() {
+    remaining_ = 0;
+    source_ = Source::None;
+    seqOwner_ = 0;
+    failedTransfer_ = false;
+}
+
 // The select / announce / transfer sequences of two threads must not interleave.
 void UsbScanModel::Sequence(uint32_t tid, const char* what) {
     if (seqOwner_ && seqOwner_ != tid)
@@ -92,13 +102,16 @@ void UsbScanModel::Sequence(uint32_t tid, const char* what) {
                       " has a sequence open");
 }
 
-void UsbScanModel::CheckThreadedWrite(uint32_t tid, const uint8_t* pairs, size_t n) {
-    if (!readerTid_ || tid == readerTid_ || !chip_.StreamActive()) return;
-    for (size_t i = 0; i < n; ++i) {
-        // Ending the scan (scan enable off, data path reset) is what the end of a scan must do.
+// Scan enable off or the data path reset: what the end of a scan must do, from any thread.
+bool UsbScanModel::EndsScan(const uint8_t* pairs, size_t n) {
+    for (size_t i = 0; i < n; ++i)
         if ((pairs[2 * i] == 0x01 && !(pairs[2 * i + 1] & 1)) || (pairs[2 * i] == 0x0D && pairs[2 * i + 1] == 1))
-            return;
-    }
+            return true;
+    return false;
+}
+
+void UsbScanModel::CheckThreadedWrite(uint32_t tid, const uint8_t* pairs, size_t n) {
+    if (!readerTid_ || tid == readerTid_ || !chip_.StreamActive() || EndsScan(pairs, n)) return;
     Warn(tid, "register write while the reader thread " + std::to_string(readerTid_) + " reads the scan");
 }
 
@@ -186,6 +199,7 @@ IoResult UsbScanModel::VendorWrite(uint32_t tid, const VendorRequest& rq) {
             break;
         case kSelRegister:
             if (rq.length == 1) {
+                if (failedTransfer_) AbandonTransfer();
                 Sequence(tid, "register select");
                 if (readerTid_ && tid != readerTid_ && chip_.StreamActive())
                     Warn(tid, "register request while the reader thread " + std::to_string(readerTid_) +
@@ -198,12 +212,18 @@ IoResult UsbScanModel::VendorWrite(uint32_t tid, const VendorRequest& rq) {
             } else {
                 if (rq.length % 2) Warn(tid, "register pair request of odd length " + std::to_string(rq.length));
                 if (rq.length > 64) Warn(tid, "register pair request of " + std::to_string(rq.length) + " bytes (> 32 pairs)");
+                // Ending the scan gives up an image read left open (an aborted reader's).
+                if (failedTransfer_ || (source_ == Source::Image && EndsScan(rq.data, rq.length / 2))) AbandonTransfer();
                 Sequence(tid, "register write");
                 size_t n = rq.length / 2;
                 CheckThreadedWrite(tid, rq.data, n);
                 continuation_ = false;
                 chip_.WritePairs(rq.data, n, tid);
-                if (!chip_.StreamActive()) readerTid_ = 0;
+                if (!chip_.StreamActive()) {
+                    readerTid_ = 0;
+                    // The scan's data path was reset: an announced image read has nothing left to give.
+                    if (source_ == Source::Image) AbandonTransfer();
+                }
             }
             break;
         case kSelSetup:
@@ -247,6 +267,7 @@ void UsbScanModel::Header(uint32_t tid, const uint8_t* h) {
     uint32_t len = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
     int dir = h[0];
     double now = clock_.NowMs();
+    if (failedTransfer_) AbandonTransfer();
     Sequence(tid, "bulk header");
     if (remaining_) Warn(tid, "new bulk header while " + std::to_string(remaining_) + " announced bytes remain");
     if (h[1] || h[3] || (h[2] != 0x82 && h[2] != 0) || dir > 1) Warn(tid, "malformed bulk header " + Hex(h, 8));
@@ -291,6 +312,7 @@ void UsbScanModel::Header(uint32_t tid, const uint8_t* h) {
         writeSpace_ = space;
         writeAddress_ = address;
         if (!cont) chip_.Store(space, address, {});
+        if (!cont) chip_.NoteUpload(space, address, tid);
         source_ = table ? Source::TableWrite : Source::MemoryWrite;
         trace_.Line(now, tid, "\"op\":\"bulk header\",\"dir\":\"out\",\"len\":" + std::to_string(len) +
                                   ",\"target\":\"" + (table ? "table" : "memory") + "\",\"address\":" +
@@ -323,8 +345,12 @@ IoResult UsbScanModel::Read(uint32_t tid, uint64_t handle, uint8_t* buf, uint32_
     Sequence(tid, "bulk read");
     if (size > remaining_ + PacketSize() - 1 && size > 61440)
         Warn(tid, "bulk read of " + std::to_string(size) + " bytes, " + std::to_string(remaining_) + " announced");
+    // A read the device fails may be tried again; a register request after it abandons the transfer.
+    auto abandon = [&] { failedTransfer_ = true; };
+    failedTransfer_ = false;
     if (cfg_.faults.bulkReadFailNth && bulkReads_ >= uint64_t(cfg_.faults.bulkReadFailNth)) {
         line(",\"fault\":\"read fails from the nth\",\"result\":\"error\"");
+        abandon();
         return IoResult::Fail(kErrGenFailure);
     }
     uint64_t want = std::min<uint64_t>(size, remaining_);
@@ -354,6 +380,7 @@ IoResult UsbScanModel::Read(uint32_t tid, uint64_t handle, uint8_t* buf, uint32_
     size_t got = 0;
     if (fail && want == 0) {
         line(",\"fault\":\"read fails\",\"result\":\"error\"");
+        abandon();
         return IoResult::Fail(kErrGenFailure);
     }
     if (source_ == Source::Image) {
@@ -385,6 +412,7 @@ IoResult UsbScanModel::Read(uint32_t tid, uint64_t handle, uint8_t* buf, uint32_
     if (!remaining_ && seqOwner_ == tid) seqOwner_ = 0;
     if (fail) {
         line(",\"got\":" + std::to_string(got) + ",\"fault\":\"read fails\",\"result\":\"error\"");
+        abandon();
         IoResult r = IoResult::Fail(kErrGenFailure);
         r.bytes = uint32_t(got);
         return r;

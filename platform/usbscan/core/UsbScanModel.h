@@ -49,7 +49,9 @@ private:
     IoResult VendorRead(uint32_t tid, const VendorRequest& rq, uint8_t* out, uint32_t outSize);
     void Header(uint32_t tid, const uint8_t* h);
     void Sequence(uint32_t tid, const char* what);
+    void AbandonTransfer();
     void CheckThreadedWrite(uint32_t tid, const uint8_t* pairs, size_t n);
+    static bool EndsScan(const uint8_t* pairs, size_t n);
     void Warn(uint32_t tid, const std::string& w) { trace_.Warn(clock_.NowMs(), tid, w); }
     void ReleaseEvents(uint32_t tid);
     uint32_t PacketSize() const { return cfg_.fullSpeed ? 64 : 512; }
@@ -71,6 +73,7 @@ private:
     int writeSpace_ = 0;
     uint32_t writeAddress_ = 0;
     bool continuation_ = false;  // the next write header continues the last region
+    bool failedTransfer_ = false;  // the last read of the announced transfer failed
     // interleave checker
     uint32_t seqOwner_ = 0;
     uint32_t readerTid_ = 0;  // the thread reading the image stream, when not the trigger thread

@@ -1,4 +1,5 @@
-// Fuzz target: the BMP reader on arbitrary bytes. A file it accepts must write and read back the same.
+// Fuzz target: the BMP reader on arbitrary bytes. A file it accepts must mirror (which touches every
+// sample of the block its header claims), write and read back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "ImageFile.h"
+#include "ImageProcessor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMemoryImageStream file(std::vector<BYTE>(data, data + size));
@@ -13,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CScanImage* raw = nullptr;
     if (codec.ReadBmp(&file, &raw) != 0) return 0;
     std::unique_ptr<CScanImage> img(raw);
+    CImageProcessor().Flip(img.get(), 1);
     CMemoryImageStream out;
     if (codec.WriteBmp(img.get(), &out) != 0) std::abort();
     CScanImage* again = nullptr;
