@@ -30,3 +30,8 @@
 #define IDC_DEST_LABEL 1045
 #define IDC_PROGRESS_BAR 10001
 #define IDC_PROGRESS_CANCEL 10003
+
+// --- Framework prompts ------------------------------------------------------------------------
+// Strings the framework loads from the module's string table by its own numbers: the data
+// exchange's parse prompts AFX_IDP_PARSE_INT, AFX_IDP_PARSE_REAL and AFX_IDP_PARSE_UINT.
+#include <afxtextids.h>
