@@ -41,12 +41,13 @@ if(NOT TARGET gtest)
   endforeach()
 endif()
 
-# z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [TIMEOUT s] [WORKING_DIRECTORY dir])
+# z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [MOUSE] [TIMEOUT s] [WORKING_DIRECTORY dir])
 # One executable is one ctest entry (each Wine start costs). GUI tests need the Xvfb display that
 # the test command provides; they are labelled so that they can be run apart. WINDOWS_FOLDER tests
-# install files into the shared prefix's Windows folder and so run one at a time.
+# install files into the shared prefix's Windows folder and so run one at a time; so do MOUSE
+# tests, which move the display's one mouse.
 function(z58_add_test name)
-  cmake_parse_arguments(T "GUI;WINDOWS_FOLDER" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WINDOWS_FOLDER;MOUSE" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   if(T_DEPENDS)
@@ -78,9 +79,29 @@ function(z58_add_test name)
   elseif(name MATCHES "^pelcore_")
     list(APPEND locks pelcore_registry)
   endif()
+  if(T_MOUSE)
+    list(APPEND locks z58_mouse)
+  endif()
   if(locks)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
+endfunction()
+
+# z58_depend_later(TARGETS <target>... ON <target>...): the targets depend on those of the ON
+# targets that exist once every folder is known (the stand-ins come from folders added later).
+function(z58_depend_later)
+  cmake_parse_arguments(D "" "" "TARGETS;ON" ${ARGN})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _z58_depend_now [[${D_TARGETS}]] [[${D_ON}]])")
+endfunction()
+function(_z58_depend_now targets ons)
+  foreach(on ${ons})
+    if(TARGET ${on})
+      foreach(t ${targets})
+        add_dependencies(${t} ${on})
+      endforeach()
+    endif()
+  endforeach()
 endfunction()
 
 # z58_check_exports(<target> <list>): the module's export table matches the list (names, and
