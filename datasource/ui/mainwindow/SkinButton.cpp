@@ -80,7 +80,6 @@ void CSkinButton::SetBitmaps(UINT normal, UINT pressed, UINT hover, UINT disable
 
 bool CSkinButton::EnsureTooltip() {
     if (!m_hWnd) return false;
-    // A tooltip window goes with the dialog that owned it: a button subclassed again gets a new one.
     if (m_tooltip.GetSafeHwnd()) return true;
     if (!m_tooltip.Create(this)) return false;
     m_tooltip.Activate(TRUE);
@@ -111,9 +110,11 @@ void CSkinButton::PreSubclassWindow() {
     if ((style & 0x03) == 0x03) m_kind = kCheckBox;
     else if ((style & 0x09) == 0x09) m_kind = kRadioButton;
     else m_kind = kPushButton;
-    // The mouse state belongs to the window: a global button subclassed again starts afresh.
+    // The mouse state and the tooltip belong to the window: a module-wide button subclassed onto
+    // a new dialog starts afresh (its tooltip is made again by the next SetTooltipText).
     m_hover = false;
     m_mouseDown = false;
+    if (m_tooltip.GetSafeHwnd()) m_tooltip.DestroyWindow();
     CButton::PreSubclassWindow();
     ModifyStyle(0, BS_OWNERDRAW);
 }
