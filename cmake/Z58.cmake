@@ -41,13 +41,12 @@ if(NOT TARGET gtest)
   endforeach()
 endif()
 
-# z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [MOUSE] [TIMEOUT s] [WORKING_DIRECTORY dir])
+# z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [TIMEOUT s] [WORKING_DIRECTORY dir])
 # One executable is one ctest entry (each Wine start costs). GUI tests need the Xvfb display that
 # the test command provides; they are labelled so that they can be run apart. WINDOWS_FOLDER tests
-# install files into the shared prefix's Windows folder and so run one at a time; so do MOUSE
-# tests, which move the display's one mouse.
+# install files into the shared prefix's Windows folder and so run one at a time.
 function(z58_add_test name)
-  cmake_parse_arguments(T "GUI;WINDOWS_FOLDER;MOUSE" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WINDOWS_FOLDER" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   if(T_DEPENDS)
@@ -78,9 +77,6 @@ function(z58_add_test name)
     list(APPEND locks windows_folder pelcore_registry)
   elseif(name MATCHES "^pelcore_")
     list(APPEND locks pelcore_registry)
-  endif()
-  if(T_MOUSE)
-    list(APPEND locks z58_mouse)
   endif()
   if(locks)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")

@@ -22,7 +22,7 @@ void Pump(DWORD ms) { PumpUntil([] { return false; }, ms); }
 
 COLORREF WaitForPixel(HWND window, int x, int y, COLORREF expected, DWORD timeoutMs) {
     COLORREF seen = CLR_INVALID;
-    PumpUntil([&] { return (seen = ScreenPixel(window, x, y)) == expected; }, timeoutMs);
+    z58test::ScreenShows([&] { return (seen = ScreenPixel(window, x, y)) == expected; }, [] { Pump(5); }, timeoutMs);
     return seen;
 }
 

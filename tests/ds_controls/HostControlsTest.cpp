@@ -64,8 +64,9 @@ void CheckQuitButton(SourceManagerHost& host, const DsFolder& folder, int closeR
 
     SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    host.Drain();
-    EXPECT_EQ(z58test::ScreenPixel(quit, 10, 10), ExpectedQuitPixel(module, 10, 10));
+    const COLORREF expected = ExpectedQuitPixel(module, 10, 10);
+    EXPECT_TRUE(z58test::ScreenShows([&] { return z58test::ScreenPixel(quit, 10, 10) == expected; },
+                                     [&] { host.Drain(); }));
 
     bool found = false;
     for (const z58test::TooltipTool& t : z58test::TooltipTools(main)) {

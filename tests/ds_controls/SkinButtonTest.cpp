@@ -151,6 +151,8 @@ TEST_F(ControlsTest, TooltipCoversTheButtonAndShowsUnderTheMouse) {
     ASSERT_EQ(tools.size(), 1u) << "later calls replace the text";
     EXPECT_EQ(tools[0].text, chinese);
 
+    // A tip shows while its owner is the active window.
+    ASSERT_EQ(GetActiveWindow(), dlg.m_hWnd);
     MoveMouseTo(push, 20, 12);
     MoveMouseTo(push, 21, 12);
     HWND tooltip = tools[0].tooltip;

@@ -144,7 +144,7 @@ TEST_F(ControlsTest, SliderWithAnEmptyRangeOrNoTravelDoesNotDivideByZero) {
     PostMessageA(slider, WM_KEYDOWN, VK_NEXT, 1);
     Pump();
     EXPECT_EQ(dlg.slider.GetPos(), 5);
-    EXPECT_EQ(ScreenPixel(slider, 5, 5), kThumb);
+    EXPECT_EQ(WaitForPixel(slider, 5, 5, kThumb), kThumb);
 }
 
 TEST_F(ControlsTest, ValueMapMovesTheSliderAndWritesTheEditBox) {

@@ -94,13 +94,17 @@ TEST_F(ControlsTest, TextLabelShowsTheNumberAtTheCornerOrTheTextBesideIt) {
         RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
     };
+    // Once the drawn part shows, the rest of the same picture is on the screen too.
+    auto shows = [&](int left, int top, int right, int bottom) {
+        return z58test::ScreenShows([&] { return inked(left, top, right, bottom); }, [] { Pump(5); });
+    };
     dlg.label.SetText("8888");
     dlg.label.SetNumber(0);
     repaint();
-    EXPECT_TRUE(inked(0, 0, 10, 16));
+    EXPECT_TRUE(shows(0, 0, 10, 16));
     EXPECT_FALSE(inked(32, 10, 60, 26));
     dlg.label.SetNumber(-1);
     repaint();
+    EXPECT_TRUE(shows(32, 10, 60, 26));
     EXPECT_FALSE(inked(0, 0, 10, 10));
-    EXPECT_TRUE(inked(32, 10, 60, 26));
 }

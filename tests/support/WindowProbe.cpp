@@ -15,6 +15,16 @@ COLORREF ScreenPixel(HWND window, int x, int y) {
     return c;
 }
 
+bool ScreenShows(const std::function<bool()>& wanted, const std::function<void()>& pump, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (wanted()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        pump();
+        Sleep(5);
+    }
+}
+
 namespace {
 struct ToolWalk {
     HWND owner;

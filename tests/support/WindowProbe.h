@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace z58test {
 
 // The screen's pixel at a client point of the window.
 COLORREF ScreenPixel(HWND window, int x, int y);
+// Runs pump() until the screen shows what is wanted (a window's drawing reaches the screen a
+// little later) or the time-out; whether it did.
+bool ScreenShows(const std::function<bool()>& wanted, const std::function<void()>& pump, DWORD timeoutMs = 2000);
 
 struct TooltipTool {
     HWND tooltip = nullptr;
