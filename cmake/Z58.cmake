@@ -83,6 +83,23 @@ function(z58_add_test name)
   endif()
 endfunction()
 
+# z58_depend_later(TARGETS <target>... ON <target>...): the targets depend on those of the ON
+# targets that exist once every folder is known (the stand-ins come from folders added later).
+function(z58_depend_later)
+  cmake_parse_arguments(D "" "" "TARGETS;ON" ${ARGN})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _z58_depend_now [[${D_TARGETS}]] [[${D_ON}]])")
+endfunction()
+function(_z58_depend_now targets ons)
+  foreach(on ${ons})
+    if(TARGET ${on})
+      foreach(t ${targets})
+        add_dependencies(${t} ${on})
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
+
 # z58_check_exports(<target> <list>): the module's export table matches the list (names, and
 # ordinals where the list gives them), and under Wine every listed name resolves.
 if(WIN32)

@@ -28,7 +28,9 @@ int CDsUI::Destroy() {
 
 int CDsUI::ProcessEvent(MSG* msg) {
     if (!m_dialog || !msg || !m_dialog->GetSafeHwnd()) return 1;
-    return m_dialog->PreTranslateMessage(msg) ? 0 : 1;
+    // From the target window up to its dialog, so that a skinned button sees its keys first and
+    // the module's other top-level windows get their own dialog processing.
+    return AfxPreTranslateMessageFor(msg) ? 0 : 1;
 }
 
 int CDsUI::Create(IDsSink* sink, HWND parent) {

@@ -563,5 +563,8 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
+// A string-table entry of the module's resources as UTF-16 (empty when absent), for texts that
+// must keep their language whatever the process's code page.
+std::wstring AfxLoadStringW(UINT nID);
 void AfxSetResourceHandle(HINSTANCE hInstResource);
 LPCSTR AfxGetAppName();

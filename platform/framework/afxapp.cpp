@@ -136,7 +136,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
 }
 
 // ---------------------------------------------------------------------------------------------
-int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {
+namespace {
+// Message boxes of the framework: the type's usual icon when none is given, owned by the visible
+// main window (or the active window) and its last active popup.
+UINT WithDefaultIcon(UINT nType) {
     if ((nType & MB_ICONMASK) == 0) {
         switch (nType & MB_TYPEMASK) {
         case MB_OK:
@@ -146,14 +149,33 @@ int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {
         default: break;
         }
     }
+    return nType;
+}
+
+HWND MessageBoxOwner(CWnd* mainWnd) {
     HWND owner = nullptr;
-    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd) && ::IsWindowVisible(m_pMainWnd->m_hWnd)) owner = m_pMainWnd->m_hWnd;
+    if (mainWnd && ::IsWindow(mainWnd->m_hWnd) && ::IsWindowVisible(mainWnd->m_hWnd)) owner = mainWnd->m_hWnd;
     else owner = ::GetActiveWindow();
     if (owner) {
         HWND popup = ::GetLastActivePopup(owner);
         if (popup && ::IsWindowEnabled(popup)) owner = popup;
     }
-    return ::MessageBoxA(owner, lpszPrompt ? lpszPrompt : "", AfxGetAppName(), nType);
+    return owner;
+}
+
+// English texts of the framework's own prompts, for a module whose string table lacks them.
+LPCWSTR FrameworkText(UINT nID) {
+    switch (nID) {
+    case AFX_IDP_PARSE_INT: return L"Please enter an integer.";
+    case AFX_IDP_PARSE_REAL: return L"Please enter a number.";
+    case AFX_IDP_PARSE_UINT: return L"Please enter a positive integer.";
+    default: return nullptr;
+    }
+}
+}  // namespace
+
+int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {
+    return ::MessageBoxA(MessageBoxOwner(m_pMainWnd), lpszPrompt ? lpszPrompt : "", AfxGetAppName(), WithDefaultIcon(nType));
 }
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
@@ -161,10 +183,19 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
     return ::MessageBoxA(::GetActiveWindow(), lpszText ? lpszText : "", AfxGetAppName(), nType);
 }
 
-int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
-    CString text;
-    if (!text.LoadString(nIDPrompt)) text.Format("Message %u", nIDPrompt);
-    return AfxMessageBox(text, nType, nIDHelp == (UINT)-1 ? nIDPrompt : nIDHelp);
+// The string-table text is shown wide, so that a module's language shows whatever the process's
+// code page is.
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT) {
+    std::wstring text = AfxLoadStringW(nIDPrompt);
+    if (text.empty()) {
+        LPCWSTR fallback = FrameworkText(nIDPrompt);
+        text = fallback ? std::wstring(fallback) : L"Message " + std::to_wstring(nIDPrompt);
+    }
+    wchar_t title[MAX_PATH] = {};
+    ::MultiByteToWideChar(CP_ACP, 0, AfxGetAppName(), -1, title, MAX_PATH);
+    CWinApp* app = AfxGetApp();
+    return ::MessageBoxW(app ? MessageBoxOwner(app->m_pMainWnd) : ::GetActiveWindow(), text.c_str(), title,
+                         app ? WithDefaultIcon(nType) : nType);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -318,6 +318,12 @@ BOOL CString::LoadString(HINSTANCE hInstance, UINT nID) {
     return TRUE;
 }
 
+std::wstring AfxLoadStringW(UINT nID) {
+    const wchar_t* resource = nullptr;  // points into the loaded resource
+    int length = ::LoadStringW(AfxGetResourceHandle(), nID, (LPWSTR)&resource, 0);
+    return length > 0 && resource ? std::wstring(resource, (size_t)length) : std::wstring();
+}
+
 LPSTR CString::GetBuffer(int nMinBufLength) {
     if (nMinBufLength > GetLength()) m_s.resize((size_t)nMinBufLength);
     return &m_s[0];

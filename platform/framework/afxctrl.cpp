@@ -138,9 +138,11 @@ BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle) {
     return ok;
 }
 
-void CToolTipCtrl::FillInToolInfo(TTTOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool) const {
+// A tool for the whole window (id 0: the window itself, relative to its parent) or for a part of it.
+template <typename ToolInfo>
+static void FillTool(ToolInfo& ti, CWnd* pWnd, UINT_PTR nIDTool) {
     memset(&ti, 0, sizeof ti);
-    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.cbSize = std::is_same<ToolInfo, TTTOOLINFOA>::value ? TTTOOLINFOA_V2_SIZE : TTTOOLINFOW_V2_SIZE;
     HWND h = pWnd->GetSafeHwnd();
     if (nIDTool == 0) {
         ti.hwnd = ::GetParent(h) ? ::GetParent(h) : h;
@@ -152,21 +154,39 @@ void CToolTipCtrl::FillInToolInfo(TTTOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool)
     }
 }
 
-BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+template <typename ToolInfo, typename Text>
+static BOOL AddToolTo(CToolTipCtrl* tip, UINT message, CWnd* pWnd, Text lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
     if (!pWnd || !pWnd->m_hWnd) return FALSE;
-    TTTOOLINFOA ti;
-    FillInToolInfo(ti, pWnd, nIDTool);
+    ToolInfo ti;
+    FillTool(ti, pWnd, nIDTool);
     if (lpRectTool) ti.rect = *lpRectTool;
     else if (nIDTool != 0) ::GetClientRect(pWnd->m_hWnd, &ti.rect);
     ti.hinst = AfxGetResourceHandle();
-    ti.lpszText = (LPSTR)lpszText;
-    return (BOOL)SendMessage(TTM_ADDTOOLA, 0, (LPARAM)&ti);
+    ti.lpszText = const_cast<decltype(ti.lpszText)>(lpszText);
+    return (BOOL)tip->SendMessage(message, 0, (LPARAM)&ti);
+}
+
+template <typename ToolInfo, typename Text>
+static void UpdateToolText(CToolTipCtrl* tip, UINT message, Text lpszText, CWnd* pWnd, UINT_PTR nIDTool) {
+    ToolInfo ti;
+    FillTool(ti, pWnd, nIDTool);
+    ti.hinst = AfxGetResourceHandle();
+    ti.lpszText = const_cast<decltype(ti.lpszText)>(lpszText);
+    tip->SendMessage(message, 0, (LPARAM)&ti);
+}
+
+void CToolTipCtrl::FillInToolInfo(TTTOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool) const { FillTool(ti, pWnd, nIDTool); }
+
+BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+    return AddToolTo<TTTOOLINFOA>(this, TTM_ADDTOOLA, pWnd, lpszText, lpRectTool, nIDTool);
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCWSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+    return AddToolTo<TTTOOLINFOW>(this, TTM_ADDTOOLW, pWnd, lpszText, lpRectTool, nIDTool);
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
-    CString text;
-    text.LoadString(nIDText);
-    return AddTool(pWnd, text, lpRectTool, nIDTool);
+    return AddTool(pWnd, AfxLoadStringW(nIDText).c_str(), lpRectTool, nIDTool);
 }
 
 void CToolTipCtrl::DelTool(CWnd* pWnd, UINT_PTR nIDTool) {
@@ -176,17 +196,15 @@ void CToolTipCtrl::DelTool(CWnd* pWnd, UINT_PTR nIDTool) {
 }
 
 void CToolTipCtrl::UpdateTipText(LPCSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool) {
-    TTTOOLINFOA ti;
-    FillInToolInfo(ti, pWnd, nIDTool);
-    ti.hinst = AfxGetResourceHandle();
-    ti.lpszText = (LPSTR)lpszText;
-    SendMessage(TTM_UPDATETIPTEXTA, 0, (LPARAM)&ti);
+    UpdateToolText<TTTOOLINFOA>(this, TTM_UPDATETIPTEXTA, lpszText, pWnd, nIDTool);
+}
+
+void CToolTipCtrl::UpdateTipText(LPCWSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool) {
+    UpdateToolText<TTTOOLINFOW>(this, TTM_UPDATETIPTEXTW, lpszText, pWnd, nIDTool);
 }
 
 void CToolTipCtrl::UpdateTipText(UINT nIDText, CWnd* pWnd, UINT_PTR nIDTool) {
-    CString text;
-    text.LoadString(nIDText);
-    UpdateTipText(text, pWnd, nIDTool);
+    UpdateTipText(AfxLoadStringW(nIDText).c_str(), pWnd, nIDTool);
 }
 
 void CToolTipCtrl::SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect) {

@@ -269,6 +269,12 @@ static void FailWith(CDataExchange* pDX, LPCSTR prompt) {
     pDX->Fail();
 }
 
+// A parse prompt from the module's string table.
+static void FailWith(CDataExchange* pDX, UINT nIDPrompt) {
+    AfxMessageBox(nIDPrompt, MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
 template <typename T>
 static void TextInteger(CDataExchange* pDX, int nIDC, T& value, bool isSigned) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
@@ -276,7 +282,7 @@ static void TextInteger(CDataExchange* pDX, int nIDC, T& value, bool isSigned) {
         long long v = 0;
         bool ok = ParseLong(WindowText(h), v, isSigned);
         if (ok && isSigned) ok = v >= (long long)INT32_MIN && v <= (long long)INT32_MAX;
-        if (!ok) FailWith(pDX, isSigned ? AFX_IDP_PARSE_INT_TEXT : AFX_IDP_PARSE_UINT_TEXT);
+        if (!ok) FailWith(pDX, isSigned ? AFX_IDP_PARSE_INT : AFX_IDP_PARSE_UINT);
         value = (T)v;
     } else {
         char buf[32];
@@ -296,7 +302,7 @@ static void TextReal(CDataExchange* pDX, int nIDC, T& value, int digits) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
         double v = 0;
-        if (!ParseDouble(WindowText(h), v)) FailWith(pDX, AFX_IDP_PARSE_REAL_TEXT);
+        if (!ParseDouble(WindowText(h), v)) FailWith(pDX, AFX_IDP_PARSE_REAL);
         value = (T)v;
     } else {
         char buf[64];

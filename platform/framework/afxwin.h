@@ -9,6 +9,7 @@
 // The member of that name wins over the Win32 macro (call ::GetWindow instead).
 #undef GetNextWindow
 #include "afx.h"
+#include "afxtextids.h"
 #include "afxcoll.h"
 #include "afxmsg_.h"
 #include "afxgdi.h"
@@ -330,10 +331,6 @@ void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void AFXAPI DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal);
 
-// The framework's data-exchange prompts.
-#define AFX_IDP_PARSE_INT_TEXT "Please enter an integer."
-#define AFX_IDP_PARSE_UINT_TEXT "Please enter a positive integer."
-#define AFX_IDP_PARSE_REAL_TEXT "Please enter a number."
 
 // ---------------------------------------------------------------------------------------------
 // Dialogs from the module's templates. Modeless: Create; modal: DoModal, which runs its own

@@ -161,6 +161,68 @@ HostWindow::~HostWindow() {
     if (m_hwnd) DestroyWindow(m_hwnd);
 }
 
+SourceManagerHost::SourceManagerHost(HWND window) : app(HostIdentity(0)), m_window(window) {
+    m_dsm = LoadLibraryA("TWAIN_32.DLL");
+    if (m_dsm) m_entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(m_dsm, "DSM_Entry")));
+}
+
+SourceManagerHost::~SourceManagerHost() {
+    if (m_entry) m_entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &m_window);
+    if (m_dsm) FreeLibrary(m_dsm);
+}
+
+TW_UINT16 SourceManagerHost::OpenSource() {
+    if (Dsm(DAT_PARENT, MSG_OPENDSM, &m_window) != TWRC_SUCCESS) return TWRC_FAILURE;
+    if (Dsm(DAT_IDENTITY, MSG_GETFIRST, &source) != TWRC_SUCCESS) return TWRC_FAILURE;
+    return Dsm(DAT_IDENTITY, MSG_OPENDS, &source);
+}
+
+TW_UINT16 SourceManagerHost::Enable(TW_BOOL showUI) {
+    TW_USERINTERFACE ui = {showUI, 0, m_window};
+    return Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+}
+
+bool SourceManagerHost::RunQueue(std::vector<TW_UINT16>& notes, UINT marker) {
+    bool marked = false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (marker && msg.hwnd == m_window && msg.message == marker) {
+            marked = true;
+            continue;
+        }
+        TW_EVENT ev = {&msg, MSG_NULL};
+        TW_UINT16 rc = Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &ev);
+        if (ev.TWMessage != MSG_NULL) notes.push_back(ev.TWMessage);
+        if (rc == TWRC_NOTDSEVENT) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return marked;
+}
+
+std::vector<TW_UINT16> SourceManagerHost::Loop(DWORD ms) {
+    std::vector<TW_UINT16> notes;
+    DWORD start = GetTickCount();
+    do {
+        RunQueue(notes, 0);
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+    return notes;
+}
+
+std::vector<TW_UINT16> SourceManagerHost::Drain(DWORD timeoutMs) {
+    const UINT marker = WM_APP + 0x5A;
+    std::vector<TW_UINT16> notes;
+    // Twice: what the first round's messages posted (a notification's wake-up) is handled too.
+    for (int round = 0; round < 2; ++round) {
+        PostMessageA(m_window, marker, 0, 0);
+        DWORD start = GetTickCount();
+        while (!RunQueue(notes, marker) && GetTickCount() - start < timeoutMs) Sleep(5);
+    }
+    return notes;
+}
+
 namespace {
 BOOL CALLBACK FindMain(HWND h, LPARAM out) {
     if (GetDlgItem(h, 10015) && GetDlgItem(h, 10001)) {

@@ -79,6 +79,40 @@ private:
     HWND m_hwnd = nullptr;
 };
 
+// A host that reaches the source through the stand-in Source Manager (TWAIN_32.DLL) from the
+// given window, running its message loop through MSG_PROCESSEVENT.
+class SourceManagerHost {
+public:
+    explicit SourceManagerHost(HWND window);
+    ~SourceManagerHost();
+    SourceManagerHost(const SourceManagerHost&) = delete;
+    SourceManagerHost& operator=(const SourceManagerHost&) = delete;
+
+    bool Ready() const { return m_entry != nullptr; }
+    TW_UINT16 Dsm(TW_UINT16 dat, TW_UINT16 msg, void* data) { return m_entry(&app, nullptr, DG_CONTROL, dat, msg, data); }
+    TW_UINT16 Ds(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+        return m_entry(&app, &source, dg, dat, msg, data);
+    }
+    TW_UINT16 OpenSource();
+    TW_UINT16 Enable(TW_BOOL showUI);
+    // Runs the loop for a while; every message goes through MSG_PROCESSEVENT first. Returns the
+    // notifications the events carried.
+    std::vector<TW_UINT16> Loop(DWORD ms);
+    // Runs the loop until everything queued before the call has been handled (or the time-out).
+    std::vector<TW_UINT16> Drain(DWORD timeoutMs = 3000);
+
+    TW_IDENTITY app;
+    TW_IDENTITY source{};
+
+private:
+    // One pass over the queue; true when the marker message came by.
+    bool RunQueue(std::vector<TW_UINT16>& notes, UINT marker);
+
+    HWND m_window;
+    HMODULE m_dsm = nullptr;
+    DSMENTRYPROC m_entry = nullptr;
+};
+
 // The main dialog of the source among this thread's windows (control 10015 inside), or null.
 HWND FindMainDialog();
 

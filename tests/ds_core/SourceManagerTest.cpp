@@ -15,60 +15,7 @@ namespace {
 
 const char kMutexName[] = "Corvex KOVALTE Z58 Twain User Interface Mutex Object";
 
-class Host {
-public:
-    explicit Host(HWND window) : m_window(window) {
-        m_dsm = LoadLibraryA("TWAIN_32.DLL");
-        if (m_dsm)
-            m_entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(m_dsm, "DSM_Entry")));
-        app = HostIdentity(0);
-    }
-    ~Host() {
-        if (m_entry) m_entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &m_window);
-        if (m_dsm) FreeLibrary(m_dsm);
-    }
-    bool Ready() const { return m_entry != nullptr; }
-    TW_UINT16 Dsm(TW_UINT16 dat, TW_UINT16 msg, void* data) { return m_entry(&app, nullptr, DG_CONTROL, dat, msg, data); }
-    TW_UINT16 Ds(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
-        return m_entry(&app, &source, dg, dat, msg, data);
-    }
-    TW_UINT16 OpenSource() {
-        if (Dsm(DAT_PARENT, MSG_OPENDSM, &m_window) != TWRC_SUCCESS) return TWRC_FAILURE;
-        if (Dsm(DAT_IDENTITY, MSG_GETFIRST, &source) != TWRC_SUCCESS) return TWRC_FAILURE;
-        return Dsm(DAT_IDENTITY, MSG_OPENDS, &source);
-    }
-    TW_UINT16 Enable(TW_BOOL showUI) {
-        TW_USERINTERFACE ui = {showUI, 0, m_window};
-        return Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
-    }
-    // Runs the loop for a while; every message goes through MSG_PROCESSEVENT first.
-    std::vector<TW_UINT16> Loop(DWORD ms) {
-        std::vector<TW_UINT16> notes;
-        DWORD start = GetTickCount();
-        do {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TW_EVENT ev = {&msg, MSG_NULL};
-                TW_UINT16 rc = Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &ev);
-                if (ev.TWMessage != MSG_NULL) notes.push_back(ev.TWMessage);
-                if (rc == TWRC_NOTDSEVENT) {
-                    TranslateMessage(&msg);
-                    DispatchMessageA(&msg);
-                }
-            }
-            Sleep(5);
-        } while (GetTickCount() - start < ms);
-        return notes;
-    }
-
-    TW_IDENTITY app;
-    TW_IDENTITY source{};
-
-private:
-    HWND m_window;
-    HMODULE m_dsm = nullptr;
-    DSMENTRYPROC m_entry = nullptr;
-};
+using Host = SourceManagerHost;
 
 // Runs the probe program: "mutex" answers 0 when it could take the mutex, 1 when it is held.
 DWORD Probe(const std::string& args) {

@@ -52,12 +52,14 @@ void MessageBoxWatcher::Handle(HWND hwnd) {
         }
     }
     char caption[256] = {}, text[2048] = {};
+    wchar_t wideText[2048] = {};
     GetWindowTextA(hwnd, caption, sizeof caption);
     GetDlgItemTextA(hwnd, 0xFFFF, text, sizeof text);
+    GetDlgItemTextW(hwnd, 0xFFFF, wideText, 2048);
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_handled.push_back(hwnd);
-        m_seen.push_back({caption, text});
+        m_seen.push_back({caption, text, wideText});
     }
     PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(m_answer.load(), BN_CLICKED), 0);
 }

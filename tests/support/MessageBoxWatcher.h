@@ -13,6 +13,7 @@ namespace z58test {
 struct SeenBox {
     std::string caption;
     std::string text;
+    std::wstring wideText;  // the text as the box holds it, whatever the code page
 };
 
 class MessageBoxWatcher {

@@ -4,10 +4,17 @@
 #include "../preview/PrescanView.h"
 #include "CoreGlobals.h"
 #include "ModulePath.h"
+#include "ToolbarButtons.h"
 
 namespace {
 CMainDlg* s_current = nullptr;
+
+// A module-wide button still attached to a control of an earlier dialog lets go of it first.
+void AttachSkinButton(CSkinButton& button, int id, CWnd* dialog) {
+    if (button.GetSafeHwnd()) button.UnsubclassWindow();
+    button.SubclassDlgItem(id, dialog);
 }
+}  // namespace
 
 CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
     m_prescanView = new CPrescanView();
@@ -42,7 +49,18 @@ void CMainDlg::SaveSettings() {
 
 BOOL CMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    InitSkinButtons();
     return TRUE;
+}
+
+void CMainDlg::InitSkinButtons() {
+    // Bitmaps normal, pressed, hover (disabled); tooltip string.
+    AttachSkinButton(g_btnQuit, IDC_QUIT, this);
+    g_btnQuit.SetTooltipText(44);
+    g_btnQuit.SetBitmaps(10011, 10012, 10013, 0);
+    AttachSkinButton(g_btnScan, IDC_SCAN, this);
+    g_btnScan.SetTooltipText(62);
+    g_btnScan.SetBitmaps(10053, 10054, 10055, 10136);
 }
 
 BOOL CMainDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -43,6 +43,8 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Subclasses the toolbar buttons of the template onto the module-wide objects.
+    void InitSkinButtons();
 
 private:
     CPrescanView* m_prescanView = nullptr;

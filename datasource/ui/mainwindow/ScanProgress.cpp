@@ -8,6 +8,7 @@
 
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
+#include "DialogBrush.h"
 #include "MainDlg.h"
 #include "PrescanView.h"
 #include "ScanState.h"
@@ -36,11 +37,6 @@ void PumpWaitingMessages() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-}
-
-HBRUSH PlateBrush() {
-    static HBRUSH brush = CreateSolidBrush(kPlate);
-    return brush;
 }
 
 }  // namespace
@@ -264,7 +260,7 @@ LRESULT CScanProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_ERASEBKGND: {
             CRect client;
             ::GetClientRect(m_hWnd, &client);
-            ::FillRect(reinterpret_cast<HDC>(wParam), &client, PlateBrush());
+            ::FillRect(reinterpret_cast<HDC>(wParam), &client, GetDialogBkBrush());
             return 1;
         }
         case WM_NCHITTEST: {
@@ -278,7 +274,7 @@ LRESULT CScanProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORDLG:
             SetBkColor(reinterpret_cast<HDC>(wParam), kPlate);
-            return reinterpret_cast<LRESULT>(PlateBrush());
+            return reinterpret_cast<LRESULT>(GetDialogBkBrush());
         case WM_DESTROY:
             delete m_dragStrip;
             m_dragStrip = nullptr;

@@ -1,0 +1,23 @@
+#include "ToolbarButtons.h"
+
+CSkinButton g_btnQuit;
+CSkinButton g_btnMode;
+CSkinButton g_btnSelectTool;
+CSkinButton g_btnDragTool;
+CSkinButton g_btnZoomTool;
+CSkinButton g_btnPresets;
+CSkinButton g_btnHelp;
+CSkinButton g_btnTaskPhotograph;
+CSkinButton g_btnTaskMagazine;
+CSkinButton g_btnTaskOcr;
+CSkinButton g_btnTaskWeb;
+CSkinButton g_btnTaskCustom;
+CSkinButton g_btnPreviewPrimary;
+CSkinButton g_btnPreviewAdvanced;
+CSkinButton g_btnScan;
+CSkinButton g_btnLoadSettings;
+CSkinButton g_btnSaveSettings;
+CSkinButton g_btnResetSettings;
+CSkinButton g_btnGeneralSettingTab;
+CSkinButton g_btnImageAdjustTab;
+CSkinButton g_btnUnit;
