@@ -282,7 +282,200 @@
 // Large-image warning 10176 (also IDOK and IDCANCEL).
 #define IDC_WARN_NEVER_AGAIN 10108
 
-// ======================================================================================
+// =============================================================================================
+// Cursors of the preview tools
+// =============================================================================================
+
+#define IDCUR_DRAG 10083                // a hand
+#define IDCUR_ZOOM_IN 10084             // magnifier with plus: zoom level 0
+#define IDCUR_ZOOM_OUT 10085            // magnifier with minus: zoom level 4
+#define IDCUR_ZOOM 10086                // magnifier with plus and minus: levels 1 to 3
+
+// =============================================================================================
+// Bitmaps (24-bit). _N normal, _P pressed, _H hover, _D disabled. Every generated bitmap but
+// IDB_EMPTY_PREVIEW carries a 4x4 signature block in its top-left corner: red = number >> 8,
+// green = number & 0xFF, blue = 0x5A (English) or 0xA5 (Chinese).
+// =============================================================================================
+
+// Backgrounds of the windows.
+#define IDB_PROGRESS_BACKGROUND 10003          // 400 x 175
+#define IDB_ADVANCED_BACKGROUND 10009          // 600 x 505
+#define IDB_PRIMARY_BACKGROUND 10010           // 600 x 505
+#define IDB_GENERAL_SETTING_BACKGROUND 10076   // 233 x 239
+#define IDB_EMPTY_PREVIEW 10082                // 267 x 365, uniform RGB(110,110,110)
+#define IDB_GENERAL_ADJUST_BACKGROUND 10106    // 260 x 186
+#define IDB_CURVES_BACKGROUND 10110            // 260 x 186
+#define IDB_LEVEL_BACKGROUND 10111             // 260 x 186
+#define IDB_HSB_BACKGROUND 10112               // 260 x 186
+#define IDB_INFO_STRIP 10119                   // 270 x 20
+#define IDB_PRESETS_BACKGROUND 10123           // 600 x 376
+#define IDB_ABOUT_PAGE 10150                   // 233 x 239
+#define IDB_CUSTOM_RES_BACKGROUND 10154        // 400 x 175
+#define IDB_WARNING_BACKGROUND 10178           // 410 x 220
+#define IDB_MULTISCAN_BACKGROUND 10212         // 200 x 505
+#define IDB_JOB_INFO_BACKGROUND 10213          // 204 x 241
+
+// Main dialog buttons.
+#define IDB_QUIT_N 10011                       // 20 x 20; also the presets dialog's close button
+#define IDB_QUIT_P 10012
+#define IDB_QUIT_H 10013
+#define IDB_MODE_ADVANCED_N 10014              // 156 x 20, shown in Primary mode
+#define IDB_MODE_ADVANCED_P 10015
+#define IDB_MODE_ADVANCED_H 10016
+#define IDB_SELECT_TOOL_N 10017                // tool buttons 70 x 21
+#define IDB_SELECT_TOOL_P 10018
+#define IDB_SELECT_TOOL_H 10019
+#define IDB_SELECT_TOOL_D 10115
+#define IDB_HELP_N 10020                       // 23 x 23
+#define IDB_HELP_P 10021
+#define IDB_HELP_H 10022
+#define IDB_ZOOM_TOOL_P 10023
+#define IDB_ZOOM_TOOL_N 10024
+#define IDB_ZOOM_TOOL_H 10025
+#define IDB_ZOOM_TOOL_D 10116
+#define IDB_DRAG_TOOL_N 10026
+#define IDB_DRAG_TOOL_P 10027
+#define IDB_DRAG_TOOL_H 10028
+#define IDB_DRAG_TOOL_D 10091
+#define IDB_BATCH_SCAN_N 10029
+#define IDB_BATCH_SCAN_P 10030
+#define IDB_BATCH_SCAN_H 10031
+#define IDB_BATCH_SCAN_D 10117
+#define IDB_PRESETS_N 10032
+#define IDB_PRESETS_P 10033
+#define IDB_PRESETS_H 10034
+#define IDB_PRESETS_D 10118
+#define IDB_TASK_PHOTOGRAPH_N 10035            // task buttons 229 x 52; also the preset buttons
+#define IDB_TASK_PHOTOGRAPH_P 10036
+#define IDB_TASK_PHOTOGRAPH_H 10037
+#define IDB_TASK_MAGAZINE_N 10038
+#define IDB_TASK_MAGAZINE_P 10039
+#define IDB_TASK_MAGAZINE_H 10040
+#define IDB_TASK_OCR_N 10041
+#define IDB_TASK_OCR_P 10042
+#define IDB_TASK_OCR_H 10043
+#define IDB_TASK_WEB_N 10044
+#define IDB_TASK_WEB_P 10045
+#define IDB_TASK_WEB_H 10046
+#define IDB_TASK_CUSTOM_N 10047
+#define IDB_TASK_CUSTOM_P 10048
+#define IDB_TASK_CUSTOM_H 10049
+#define IDB_PREVIEW_N 10050                    // 110 x 33
+#define IDB_PREVIEW_P 10051
+#define IDB_PREVIEW_H 10052
+#define IDB_PREVIEW_D 10090
+#define IDB_SCAN_N 10053                       // 110 x 33
+#define IDB_SCAN_P 10054
+#define IDB_SCAN_H 10055
+#define IDB_SCAN_D 10136
+#define IDB_LOAD_SETTINGS_N 10056              // 70 x 21
+#define IDB_LOAD_SETTINGS_P 10057
+#define IDB_LOAD_SETTINGS_H 10058
+#define IDB_RESET_SETTINGS_N 10059
+#define IDB_RESET_SETTINGS_P 10060
+#define IDB_RESET_SETTINGS_H 10061
+#define IDB_SAVE_SETTINGS_N 10062
+#define IDB_SAVE_SETTINGS_P 10063
+#define IDB_SAVE_SETTINGS_H 10064
+#define IDB_GENERAL_SETTING_TAB_N 10065        // page tabs 96 x 29; pressed = the shown page
+#define IDB_GENERAL_SETTING_TAB_P 10066
+#define IDB_GENERAL_SETTING_TAB_H 10067
+#define IDB_IMAGE_ADJUST_TAB_N 10068
+#define IDB_IMAGE_ADJUST_TAB_P 10069
+#define IDB_IMAGE_ADJUST_TAB_H 10070
+#define IDB_ABOUT_TAB_N 10147
+#define IDB_ABOUT_TAB_P 10148
+#define IDB_ABOUT_TAB_H 10149
+#define IDB_FILM_PICTURE 10071                 // 73 x 32, control 10022
+#define IDB_MARK_A 10072                       // 13 x 15, control 10023
+#define IDB_MARK_B 10073                       // 13 x 15, control 10024
+#define IDB_MODE_PRIMARY_N 10087               // 156 x 20, shown in Advanced mode
+#define IDB_MODE_PRIMARY_P 10088
+#define IDB_MODE_PRIMARY_H 10089
+#define IDB_UNIT_CM_N 10140                    // 16 x 16, drawn in the top-left 12 x 12
+#define IDB_UNIT_CM_P 10141
+#define IDB_UNIT_CM_H 10142
+#define IDB_UNIT_INCH_N 10143
+#define IDB_UNIT_INCH_P 10144
+#define IDB_UNIT_INCH_H 10145
+#define IDB_COMMON_D 10174                     // 100 x 24
+#define IDB_BEAUTIFUL_D 10175                  // 81 x 24
+#define IDB_BEAUTIFUL 10244                    // 81 x 24, every enabled state
+#define IDB_COMMON 10247                       // 100 x 24, every enabled state
+#define IDB_CHOICE_CHOSEN 10250                // 17 x 16, the chosen colour entry
+#define IDB_CHOICE_OTHER 10251                 // 17 x 16
+#define IDB_FLIP_P 10225                       // 70 x 21
+#define IDB_FLIP_N 10226
+#define IDB_FLIP_H 10227
+#define IDB_ROTATE_CCW_P 10228
+#define IDB_ROTATE_CCW_N 10229
+#define IDB_ROTATE_CCW_H 10230
+#define IDB_ROTATE_CW_P 10231
+#define IDB_ROTATE_CW_N 10232
+#define IDB_ROTATE_CW_H 10233
+#define IDB_SCAN_FILM_N 10237                  // 229 x 52
+#define IDB_SCAN_FILM_P 10238
+#define IDB_SCAN_FILM_H 10239
+
+// Progress dialog.
+#define IDB_PROGRESS_CANCEL_N 10004            // 110 x 33; hover shows the normal bitmap
+#define IDB_PROGRESS_CANCEL_P 10005
+#define IDB_PROGRESS_CANCEL_D 10007
+
+// Pages and small dialogs.
+#define IDB_CHECK_OFF 10078                    // 16 x 16
+#define IDB_CHECK_ON 10079
+#define IDB_IA_GENERAL_ADJUST_N 10092          // Image Adjust tabs 42 x 40
+#define IDB_IA_GENERAL_ADJUST_P 10093
+#define IDB_IA_GENERAL_ADJUST_H 10094
+#define IDB_IA_CURVES_N 10095
+#define IDB_IA_CURVES_P 10096
+#define IDB_IA_CURVES_H 10097
+#define IDB_IA_LEVEL_N 10098
+#define IDB_IA_LEVEL_P 10099
+#define IDB_IA_LEVEL_H 10100
+#define IDB_IA_HSB_N 10101
+#define IDB_IA_HSB_P 10102
+#define IDB_IA_HSB_H 10103
+#define IDB_SLIDER_CHANNEL 10113               // 164 x 15
+#define IDB_SLIDER_THUMB 10114                 // 17 x 16
+#define IDB_THRESHOLD_LABEL 10165              // 86 x 23
+// The sharpening label is a named resource: LoadBitmap(module, IDB_SHARPENESS_NAME). Its
+// signature block uses the number below.
+#define IDB_SHARPENESS_NAME "IDB_SHARPENESS"   // 86 x 23
+#define IDB_SHARPENESS_SIGNATURE 10166
+#define IDB_OK_N 10124                         // 118 x 49
+#define IDB_OK_P 10125
+#define IDB_OK_H 10126
+#define IDB_CANCEL_N 10137                     // 118 x 49
+#define IDB_CANCEL_P 10138
+#define IDB_CANCEL_H 10139
+#define IDB_CUSTOM_RES_THUMB 10155             // 17 x 16
+#define IDB_CUSTOM_RES_CHANNEL 10156           // 180 x 16
+#define IDB_DLG_OK_N 10216                     // 118 x 48
+#define IDB_DLG_OK_P 10217
+#define IDB_DLG_OK_H 10218
+
+// Multi-scan panel and job information popup.
+#define IDB_MS_ADD_N 10200                     // 110 x 33
+#define IDB_MS_ADD_P 10201
+#define IDB_MS_ADD_H 10202
+#define IDB_MS_QUIT_N 10203                    // 110 x 33
+#define IDB_MS_QUIT_P 10204
+#define IDB_MS_QUIT_H 10205
+#define IDB_MS_INFO 10206                      // 36 x 37
+#define IDB_MS_INFO_H 10208
+#define IDB_MS_DELETE 10209                    // 36 x 37
+#define IDB_MS_DELETE_H 10211
+#define IDB_THUMB_FRAME 10215                  // 86 x 86
+#define IDB_SMALL_CLOSE_N 10219                // 20 x 20
+#define IDB_SMALL_CLOSE_P 10220
+#define IDB_SMALL_CLOSE_H 10221
+#define IDB_SMALL_CLOSE_D 10222
+
+// Film frame panel.
+#define IDB_FILM_UNCHECKED 10223               // 10 x 10
+#define IDB_FILM_CHECKED 10224
 
 // --- Framework prompts ------------------------------------------------------------------------
 // Strings the framework loads from the module's string table by its own numbers: the data
