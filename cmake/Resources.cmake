@@ -34,7 +34,7 @@ function(z58_add_resources target lang)
   set_source_files_properties(${out}/bitmaps.rci PROPERTIES HEADER_FILE_ONLY ON)
   set_source_files_properties(${script} PROPERTIES
       OBJECT_DEPENDS "${out}/bitmaps.rci;${Z58_RES_DIR}/Dialogs.rc;${Z58_RES_HEADER}")
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/datasource/ui ${out})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/datasource/ui ${CMAKE_SOURCE_DIR}/platform/framework ${out})
 
   string(REPLACE "-CN" "" short ${lang})
   set(encoding "")
