@@ -10,6 +10,7 @@
 
 #include "ProductFolder.h"
 #include "ResourceReader.h"
+#include "afxtextids.h"
 
 using namespace restest;
 
@@ -306,6 +307,11 @@ const Text kTexts[] = {
     {132, L"Rotate Image 90 Degree Counter-Clockwise ", nullptr},
     {133, L"Rotate Image 90 Degree Clockwise", nullptr},
     {138, L"Please preview before loading multiscan setting", nullptr},
+    // The framework's data-exchange prompts, taken from the module's own string table.
+    {AFX_IDP_PARSE_INT, L"Please enter an integer.", L"\u8bf7\u8f93\u5165\u4e00\u4e2a\u6574\u6570\u3002"},
+    {AFX_IDP_PARSE_REAL, L"Please enter a number.", L"\u8bf7\u8f93\u5165\u4e00\u4e2a\u6570\u5b57\u3002"},
+    {AFX_IDP_PARSE_UINT, L"Please enter a positive integer.",
+     L"\u8bf7\u8f93\u5165\u4e00\u4e2a\u6b63\u6574\u6570\u3002"},
 };
 
 // Texts the same in both builds: a name, a unit, and the full stop the design gives for both.
