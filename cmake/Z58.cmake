@@ -39,6 +39,8 @@ if(NOT TARGET gtest)
       target_compile_options(${t} PRIVATE -w)
     endif()
   endforeach()
+  # Every test program's main is ours (tests/support/TestMain.cpp: it awaits gtest's watcher thread).
+  set_property(TARGET gtest_main PROPERTY SOURCES ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
 endif()
 
 # z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [TIMEOUT s] [WORKING_DIRECTORY dir])
