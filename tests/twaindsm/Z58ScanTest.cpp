@@ -123,6 +123,17 @@ TEST_F(Z58ScanTest, SeveralFramesGoToNumberedFiles) {
     EXPECT_EQ(2, third.At(5, 5, 2)) << "blue carries the frame number";
 }
 
+TEST_F(Z58ScanTest, FewerFramesThanAskedForAreReported) {
+    ScopedEnv mode("Z58_TESTSRC", "two-frames");
+    std::string out = tmp / "few.bmp";
+    auto r = RunChild(Scan("--source \"Z58 Test Source\" --dpi 20 --frames 5 --out \"" + out + "\""), tmp);
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("2 of the 5 frames asked for came")) << r.out;
+    Bmp second;
+    EXPECT_TRUE(second.Load(tmp / "few-2.bmp"));
+    EXPECT_FALSE(Bmp().Load(tmp / "few-3.bmp"));
+}
+
 TEST_F(Z58ScanTest, TheAreaIsNegotiatedInInches) {
     std::string out = tmp / "area.bmp";
     auto r = RunChild(Scan("--source \"Z58 Test Source\" --dpi 40 --area 0.25,0,0.75,0.25 --out \"" + out + "\""), tmp);

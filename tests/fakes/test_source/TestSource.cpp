@@ -8,6 +8,7 @@
 //   bad-origin         the transfer announcement carries a wrong source Id
 //   bad-dest           the transfer announcement carries a wrong application Id
 //   closereq           after the enable it asks to be closed instead of announcing a transfer
+//   two-frames         it has two frames, however many the host takes
 // The image: the frame of DAT_IMAGELAYOUT (1 inch x 0.5 inch unless set) at ICAP_XRESOLUTION; sample at column
 // x, row y: R = x mod 256, G = y mod 256, B = frame number; grey = (x + y) mod 256; bw: (x + y) odd.
 #include <windows.h>
@@ -248,6 +249,7 @@ TW_UINT16 Entry(pTW_IDENTITY origin, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF dat
                 g_state = 5;
                 g_frameNo = 0;
                 g_pending = g_frames < 0 ? 1 : g_frames;
+                if (mode == "two-frames" && (g_frames < 0 || g_frames > 2)) g_pending = 2;
                 if (mode == "closereq") {
                     Notify(MSG_CLOSEDSREQ);
                 } else {
