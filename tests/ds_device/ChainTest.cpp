@@ -38,17 +38,28 @@ void WaitForFreeMutex() {
     }
 }
 
-TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
-    ASSERT_TRUE(AfxModuleAttach(GetModuleHandleA(nullptr)));
+// The library and the simulated scanner installed, the device made without the window.
+class Chain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AfxModuleAttach(GetModuleHandleA(nullptr)));
+        ASSERT_TRUE(pelcore.Installed() && sim.Installed());
+        SetEnvironmentVariableA("Z58_SIMULATOR", Z58_SIM_SCENARIO);
+        ResetFrameValues();
+        g_NoWindow = 1;
+        g_FrameCounter = 1;
+        g_RequestedXResolution = g_RequestedYResolution = 300;
+        WaitForFreeMutex();
+    }
+    void TearDown() override {
+        EXPECT_EQ(watcher.Count(), 0u);
+        g_NoWindow = 0;
+    }
     z58test::MessageBoxWatcher watcher;
-    Installed pelcore("Pelcore.dll"), sim("UsbScanSim.dll");
-    ASSERT_TRUE(pelcore.Installed() && sim.Installed());
-    SetEnvironmentVariableA("Z58_SIMULATOR", Z58_SIM_SCENARIO);
-    ResetFrameValues();
-    g_NoWindow = 1;
-    g_FrameCounter = 1;
-    g_RequestedXResolution = g_RequestedYResolution = 300;
-    WaitForFreeMutex();
+    Installed pelcore{"Pelcore.dll"}, sim{"UsbScanSim.dll"};
+};
+
+TEST_F(Chain, FlatbedColourScanThroughTheRealAdapter) {
     {
         CScannerDevice device;
         CScanParam record;
@@ -84,30 +95,18 @@ TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
         for (uint8_t v : image) lo = v < lo ? v : lo, hi = v > hi ? v : hi;
         EXPECT_GT(hi - lo, 32) << "the glass shows something";
     }
-    EXPECT_EQ(watcher.Count(), 0u);
-    g_NoWindow = 0;
 }
 
 // A scanner that stops answering in the middle of the image: the user presses Cancel in the
 // progress window while the read is held up; the scan ends as cancelled, without a message, once
 // the library has given up on the scanner, and the next scan works.
-TEST(Chain, CancelDuringAStalledScanEndsItQuietly) {
-    ASSERT_TRUE(AfxModuleAttach(GetModuleHandleA(nullptr)));
-    z58test::MessageBoxWatcher watcher;
-    Installed pelcore("Pelcore.dll"), sim("UsbScanSim.dll");
-    ASSERT_TRUE(pelcore.Installed() && sim.Installed());
-    SetEnvironmentVariableA("Z58_SIMULATOR", Z58_SIM_SCENARIO);
+TEST_F(Chain, CancelDuringAStalledScanEndsItQuietly) {
     // The library's own simulator module, loaded first to set the fault.
     HMODULE simModule = LoadLibraryExA(sim.Path().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(simModule, nullptr);
     auto fault = reinterpret_cast<PFN_SimSetFault>(reinterpret_cast<void*>(GetProcAddress(simModule, "SimSetFault")));
     auto state = reinterpret_cast<PFN_SimGetState>(reinterpret_cast<void*>(GetProcAddress(simModule, "SimGetState")));
     ASSERT_TRUE(fault && state);
-    ResetFrameValues();
-    g_NoWindow = 1;
-    g_FrameCounter = 1;
-    g_RequestedXResolution = g_RequestedYResolution = 300;
-    WaitForFreeMutex();
     {
         CScannerDevice device;
         CScanParam record;
@@ -167,8 +166,6 @@ TEST(Chain, CancelDuringAStalledScanEndsItQuietly) {
         EXPECT_EQ(device.EndScan(), 0);
     }
     FreeLibrary(simModule);
-    EXPECT_EQ(watcher.Count(), 0u);
-    g_NoWindow = 0;
 }
 
 }  // namespace

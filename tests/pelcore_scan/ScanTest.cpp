@@ -255,7 +255,9 @@ TEST_F(ScanTest, AScannerThatStopsMidScanEndsTheScanWithinTheTimeOut) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.fault);
-        if (!k.afterStart) ASSERT_TRUE(TheSim().fault(k.fault));
+        if (!k.afterStart) {
+            ASSERT_TRUE(TheSim().fault(k.fault));
+        }
         Image im;
         ASSERT_EQ(Start(k.afterStart ? big : Request{}, im), 0) << "last error " << c->lastError;
         if (k.afterStart) {
@@ -274,7 +276,9 @@ TEST_F(ScanTest, AScannerThatStopsMidScanEndsTheScanWithinTheTimeOut) {
         EXPECT_EQ(c->scanning, 0);
         uint8_t line[8];
         EXPECT_EQ(Pel_GetImage(1, line), PEL_ERR_STATE);
-        if (!k.unplugged) EXPECT_TRUE(CarriageHomeAndIdle()) << "the scanner still answers";
+        if (!k.unplugged) {
+            EXPECT_TRUE(CarriageHomeAndIdle()) << "the scanner still answers";
+        }
         ASSERT_TRUE(TheSim().fault(k.back));
         if (k.unplugged) {
             // Plugged in again; the handle of the unplugged scanner is dead: closed, and the
