@@ -350,7 +350,7 @@ TEST_F(ScanTest, AScannerThatStopsMidScanEndsTheScanWithinTheTimeOut) {
             ASSERT_EQ(Pel_OpenDevice(), 0) << TheSim().State();
         }
         const Image next = Scan(Request{}, 20);
-        ExpectChart(next);
+        ExpectChart(next, false);
         EXPECT_TRUE(CarriageHomeAndIdle());
     }
 }
