@@ -43,7 +43,7 @@ TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
     z58test::SimPin pin(sim.Path());
     ASSERT_TRUE(pin.Ready());
     ResetFrameValues();
-    g_NoWindow = 1;
+    g_NoUiMode = 1;
     g_FrameCounter = 1;
     g_RequestedXResolution = g_RequestedYResolution = 300;
     WaitForFreeMutex();
@@ -85,7 +85,7 @@ TEST(Chain, FlatbedColourScanThroughTheRealAdapter) {
     EXPECT_EQ(watcher.Count(), 0u);
     const std::string state = pin.State();
     EXPECT_EQ(z58test::SimWarningCount(state), 0) << "protocol warnings: " << state;
-    g_NoWindow = 0;
+    g_NoUiMode = 0;
 }
 
 }  // namespace

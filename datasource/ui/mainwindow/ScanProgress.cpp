@@ -210,7 +210,7 @@ BOOL CScanProgressDlg::OnInitDialog() {
         ::SetWindowPos(cancel, nullptr, 145, 120, 110, 33, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     char job[64];
-    if (g_MultiJobMode)
+    if (g_MultiJobFlag)
         snprintf(job, sizeof job, "%s%d/%d", static_cast<LPCSTR>(LoadUiString(IDS_SCAN_JOB)), g_ScanJobIndex,
                  g_JobCount);
     else
