@@ -25,7 +25,7 @@ const COLORREF kEmptyPreview = RGB(110, 110, 110);
 std::string ShortLanguage(const std::string& language) { return language == "zh-CN" ? "zh" : "en"; }
 
 class MainWindow : public ::testing::TestWithParam<const char*> {
-protected:
+public:
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
     std::string Language() const { return GetParam(); }
@@ -72,14 +72,9 @@ std::vector<int> Others(const std::vector<int>& shown, const std::vector<int>& o
     return hidden;
 }
 
-TEST_P(MainWindow, OpensInPrimaryModeWithItsShapeControlsAndTooltips) {
-    z58test::MessageBoxWatcher boxes(IDOK, 20, 0);
-    HostSession host(folder);
-    ASSERT_TRUE(host.Started());
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-
-    // One top-level window of 600 x 505 at the centre of the screen.
+// The first enable: Primary mode, the window's shape, every control at its place with its bitmap,
+// the tooltips.
+void CheckFreshWindow(MainWindow& t, HostSession& host, HWND main) {
     int windows = 0;
     FindTopLevel(host.ProcessId(), [&](HWND h) {
         RECT r{};
@@ -87,15 +82,15 @@ TEST_P(MainWindow, OpensInPrimaryModeWithItsShapeControlsAndTooltips) {
         windows += r.right - r.left == 600 && r.bottom - r.top == 505;
         return false;
     });
-    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(windows, 1) << "one top-level window of 600 x 505";
     RECT w{};
     GetWindowRect(main, &w);
     EXPECT_EQ(w.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 300);
     EXPECT_EQ(w.top, GetSystemMetrics(SM_CYSCREEN) / 2 - 252);
 
-    // Its region: a rounded rectangle over the top half united with a plain rectangle.
+    // The region: a rounded rectangle over the top half united with a plain rectangle.
     HRGN region = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_NE(GetWindowRgn(main, region), ERROR);
+    EXPECT_NE(GetWindowRgn(main, region), ERROR);
     HRGN top = CreateRoundRectRgn(0, 0, 600, 252, 22, 22), body = CreateRoundRectRgn(0, 168, 600, 673, 1, 1);
     HRGN expected = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(expected, top, body, RGN_OR);
@@ -112,27 +107,208 @@ TEST_P(MainWindow, OpensInPrimaryModeWithItsShapeControlsAndTooltips) {
         EXPECT_EQ(r.right - r.left, c.width) << c.id;
         EXPECT_EQ(r.bottom - r.top, c.height) << c.id;
     }
-    ExpectShown(main, expect::kShownPrimary, Others(expect::kShownPrimary, expect::kShownAdvanced));
+    t.ExpectShown(main, expect::kShownPrimary, Others(expect::kShownPrimary, expect::kShownAdvanced));
 
-    const Screenshot shot = Photograph(main, "primary-fresh");
-    ExpectFaces(shot, main, expect::kPrimaryFaces);
-    EXPECT_TRUE(ShowsSignature(shot, main, 0, 0, 10010, Language()) ||
-                shot.At(main, 3, 3) == Signature(10010, Language()))
-        << "Primary background";
+    const Screenshot shot = t.Photograph(main, "primary-fresh");
+    t.ExpectFaces(shot, main, expect::kPrimaryFaces);
+    EXPECT_EQ(shot.At(main, 3, 3), Signature(10010, t.Language())) << "the Primary background";
     EXPECT_EQ(shot.At(main, 27 + 130, 104 + 180), kEmptyPreview) << "the empty preview";
 
     // Tooltips show over the active window.
     ASSERT_TRUE(Activate(main));
-    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10001)), String(44));
-    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10002)), String(45));
-    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10009)), String(34));
+    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10001)), t.String(44));
+    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10002)), t.String(45));
+    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10009)), t.String(34));
+}
 
-    // Quit: one close request, and the host closes the source.
-    Click(main, 10001);
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
-    EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
-    EXPECT_EQ(folder.CountLogLines({"dat=0x0009 msg=0x0501", "-> 0"}), 1) << "MSG_DISABLEDS";
-    EXPECT_EQ(folder.CountLogLines({"dat=0x0003 msg=0x0402", "-> 0"}), 1) << "MSG_CLOSEDS";
+// Advanced mode and its three pages; a mode switch on the About page keeps Load, Save and Reset
+// hidden.
+void CheckModesAndPages(MainWindow& t, HWND main) {
+    Click(main, 10002);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 10015)) != 0; }, 5000));
+    t.ExpectShown(main, expect::kShownAdvanced, Others(expect::kShownAdvanced, expect::kShownPrimary));
+    EXPECT_EQ(HoverTooltip(GetDlgItem(main, 10002)), t.String(46));
+
+    struct Page {
+        int tab, page;
+        RECT rect;
+        unsigned background;  // 0: the page draws nothing of its own yet
+        unsigned generalTab, imageTab, aboutTab;
+        bool settingsButtons;
+        const char* state;
+    } pages[] = {
+        {10020, 10074, {320, 132, 553, 368}, 10076, 10066, 10068, 10147, true, "advanced-generalsetting"},
+        {10021, 10080, {320, 132, 575, 357}, 0, 10065, 10069, 10147, true, "advanced-imageadjust"},
+        {10025, 10146, {325, 132, 558, 371}, 10150, 10065, 10068, 10148, false, "advanced-about"},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.state);
+        Click(main, p.tab);
+        HWND page = GetDlgItem(main, p.page);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(page) != 0; }, 5000));
+        const RECT r = RectIn(main, page);
+        EXPECT_TRUE(EqualRect(&r, &p.rect)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        for (const Page& other : pages)
+            if (other.page != p.page) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, other.page))) << other.page;
+        for (int id : {10017, 10018, 10019}) EXPECT_EQ(IsWindowVisible(GetDlgItem(main, id)) != 0, p.settingsButtons) << id;
+        const Screenshot shot = t.Photograph(main, p.state);
+        if (p.background) EXPECT_TRUE(ShowsSignature(shot, main, r.left, r.top, p.background, t.Language()));
+        for (const expect::Face& f : std::vector<expect::Face>{{10020, p.generalTab}, {10021, p.imageTab}, {10025, p.aboutTab}}) {
+            const RECT b = RectIn(main, GetDlgItem(main, f.id));
+            EXPECT_TRUE(ShowsSignature(shot, main, b.left, b.top, f.bitmap, t.Language())) << f.id;
+        }
+        if (p.page == 10074) {
+            t.ExpectFaces(shot, main, expect::kAdvancedFaces);
+            EXPECT_EQ(shot.At(main, 3, 3), Signature(10009, t.Language())) << "the Advanced background";
+        }
+    }
+    // Still on the About page: to Primary mode and back.
+    Click(main, 10002);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 10009)) != 0; }, 5000));
+    for (int page : {10074, 10080, 10146}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, page))) << page;
+    Click(main, 10002);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 10146)) != 0; }, 5000));
+    for (int id : {10017, 10018, 10019}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, id))) << id << " on the About page";
+    Click(main, 10020);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 10074)) != 0; }, 5000));
+}
+
+// The General Setting page's resolution combo reaches the custom-resolution dialog.
+HWND OpenCustomResolution(HostSession& host, HWND main) {
+    HWND page = GetDlgItem(main, 10074);
+    ChooseComboItem(page, 10026, 10);
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = FindDialogWith(host.ProcessId(), 10075)) != nullptr; }, 10000);
+    return dialog;
+}
+
+void CheckCustomResolution(MainWindow& t, HostSession& host, HWND main, z58test::MessageBoxWatcher& boxes) {
+    HWND page = GetDlgItem(main, 10074);
+    HWND combo = GetDlgItem(page, 10026);
+    ASSERT_EQ(ComboCount(combo), 11);
+    EXPECT_EQ(ComboItem(combo, 10), t.String(129));
+
+    // Opened and left with Esc: the combo returns to its entry.
+    HWND dialog = OpenCustomResolution(host, main);
+    ASSERT_NE(dialog, nullptr);
+    Key(GetDlgItem(dialog, 10074), VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(ComboSelection(combo), 0);
+
+    dialog = OpenCustomResolution(host, main);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(main)) << "modal over the main dialog";
+    RECT w{}, m{};
+    GetWindowRect(dialog, &w);
+    GetWindowRect(main, &m);
+    EXPECT_EQ(w.right - w.left, 400);
+    EXPECT_EQ(w.bottom - w.top, 175);
+    EXPECT_EQ((w.left + w.right) / 2, (m.left + m.right) / 2) << "centred over the main dialog";
+    EXPECT_EQ((w.top + w.bottom) / 2, (m.top + m.bottom) / 2);
+    const struct {
+        int id;
+        RECT r;
+    } controls[] = {{10074, {155, 38, 227, 58}}, {IDOK, {135, 120, 253, 168}}, {10075, {95, 85, 275, 101}}};
+    for (const auto& c : controls) {
+        const RECT r = RectIn(dialog, GetDlgItem(dialog, c.id));
+        EXPECT_TRUE(EqualRect(&r, &c.r)) << c.id << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+    HWND edit = GetDlgItem(dialog, 10074);
+    EXPECT_EQ(Text(edit), L"50") << "the page's custom resolution";
+    MoveMouse(GetDesktopWindow(), 1, 1);
+    Screenshot shot;
+    WaitUntil([&] {
+        shot = Screenshot::OfWindow(dialog);
+        return ShowsSignature(shot, dialog, 135, 120, 10216, t.Language());
+    }, 5000);
+    EXPECT_TRUE(ShowsSignature(shot, dialog, 135, 120, 10216, t.Language()));
+    EXPECT_TRUE(shot.Save(t.Artefact("customresolution")));
+
+    const std::wstring range = t.String(25) + L" 50" + t.String(26) + L" 24000" + t.String(27);
+    struct Typed {
+        const wchar_t* text;
+        const wchar_t* shown;  // what the box shows after the check
+        bool late;             // checked 800 ms after the change
+    } typed[] = {{L"30", L"50", true}, {L"123456", L"24000", false}};
+    for (const Typed& c : typed) {
+        SCOPED_TRACE(testing::Message() << "typed " << std::string(c.text, c.text + wcslen(c.text)));
+        // A check at once may meet a busy moment of the machine: three tries for the prompt one.
+        bool prompt = false;
+        for (int attempt = 0; attempt < 3 && !prompt; ++attempt) {
+            const size_t before = boxes.Count();
+            SetText(edit, c.text);
+            const DWORD typedAt = GetTickCount();
+            ASSERT_TRUE(boxes.WaitFor(before + 1, 10000)) << "the range message";
+            const z58test::SeenBox box = boxes.Seen()[before];
+            EXPECT_EQ(box.wideText, range);
+            const DWORD delay = box.seenAt - typedAt;
+            if (c.late) EXPECT_GE(delay, 750u) << "not before the 800 ms timer";
+            prompt = c.late || delay < 750;
+            EXPECT_TRUE(WaitUntil([&] { return Text(edit) == c.shown; }, 5000)) << "corrected to the nearest bound";
+        }
+        EXPECT_TRUE(prompt) << "six characters are checked at once";
+    }
+    // An empty box gets the value back without a message; a text that is not a number brings the
+    // framework's prompt and keeps the value.
+    size_t before = boxes.Count();
+    SetText(edit, L"");
+    EXPECT_TRUE(WaitUntil([&] { return Text(edit) == L"24000"; }, 5000));
+    EXPECT_EQ(boxes.Count(), before);
+    SetText(edit, L"12a");
+    ASSERT_TRUE(boxes.WaitFor(before + 1, 10000));
+    EXPECT_EQ(boxes.Seen()[before].wideText, t.String(0xF110));
+    EXPECT_TRUE(WaitUntil([&] { return Text(edit) == L"24000"; }, 5000));
+
+    // OK before the check: the dialog ends with the typed value; the page limits it to 25600.
+    SetText(edit, L"30000");
+    Click(dialog, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(ComboSelection(combo), 10);
+    EXPECT_EQ(ComboItem(combo, 10), t.String(99) + L"25600" + t.String(98));
+}
+
+TEST_P(MainWindow, OpensSwitchesPagesQuitsAndComesBackInItsMode) {
+    z58test::MessageBoxWatcher boxes(IDOK, 20, 0);
+    {
+        HostSession host(folder);
+        ASSERT_TRUE(host.Started());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        z58test::MessageBoxWatcher hostBoxes(IDOK, 20, host.ProcessId());
+        CheckFreshWindow(*this, host, main);
+        CheckModesAndPages(*this, main);
+        CheckCustomResolution(*this, host, main, hostBoxes);
+
+        // Esc on the window quits (a skinned button with the focus keeps its keys): one close
+        // request; the host disables and closes the source.
+        Key(main, VK_ESCAPE);
+        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
+        EXPECT_EQ(folder.CountLogLines({"dat=0x0009 msg=0x0501", "-> 0"}), 1) << "MSG_DISABLEDS";
+        EXPECT_EQ(folder.CountLogLines({"dat=0x0003 msg=0x0402", "-> 0"}), 1) << "MSG_CLOSEDS";
+        for (const z58test::SeenBox& box : hostBoxes.Seen())
+            EXPECT_TRUE(box.wideText == String(0xF110) || box.wideText.find(String(25)) == 0)
+                << "only the range messages and the prompt";
+    }
+    // What the quit kept: Advanced mode, film type 0 and the whole selection.
+    const std::vector<unsigned char> simple = folder.Read("SimpleSettings.dat");
+    const std::vector<unsigned char> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                 0x0A, 0x01, 0, 0, 0x6C, 0x01, 0, 0};
+    EXPECT_EQ(simple, expected);
+    {
+        // The second enable comes back in Advanced mode.
+        HostSession host(folder);
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 10015)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 10074)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, 10009)));
+        const Screenshot shot = Photograph(main, "advanced-reopened");
+        EXPECT_TRUE(ShowsSignature(shot, main, 2, 35, 10087, Language())) << "the switch to Primary mode";
+        Click(main, 10001);
+        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 2);
+    }
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

@@ -48,11 +48,6 @@ void CGeneralSettingDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_GS_AUTO_ADJUST, m_autoAdjustCheck);
     DDX_Control(pDX, IDC_GS_AUTO_CUT, m_autoCutCheck);
-    DDX_Control(pDX, IDC_GS_SOURCE, m_sourceCombo);
-    DDX_Control(pDX, IDC_GS_RESOLUTION, m_resolutionCombo);
-    DDX_Control(pDX, IDC_GS_SCAN_SIZE, m_scanSizeCombo);
-    DDX_Control(pDX, IDC_GS_DESCREEN, m_descreenCombo);
-    DDX_Control(pDX, IDC_GS_COLOR_MODE, m_colorModeCombo);
     DDX_CBIndex(pDX, IDC_GS_COLOR_MODE, m_colorMode);
     DDX_CBIndex(pDX, IDC_GS_DESCREEN, m_descreen);
     DDX_CBIndex(pDX, IDC_GS_SCAN_SIZE, m_scanSize);
@@ -65,28 +60,28 @@ BOOL CGeneralSettingDlg::OnInitDialog() {
     SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
     const bool film = m_source > 0;
 
-    AddComboText(m_sourceCombo, UiText(IDS_PLATEN));
-    m_sourceCombo.SetCurSel(m_source);
+    AddComboText(Combo(IDC_GS_SOURCE), UiText(IDS_PLATEN));
+    Combo(IDC_GS_SOURCE).SetCurSel(m_source);
 
-    AddComboText(m_resolutionCombo, UiText(IDS_RESOLUTION_CUSTOM));
+    AddComboText(Combo(IDC_GS_RESOLUTION), UiText(IDS_RESOLUTION_CUSTOM));
     if (m_resolution == kCustomEntry && m_customResolution != 0) ShowCustomEntry();
     if (m_resolution != kCustomEntry) m_customResolution = 50;
-    m_resolutionCombo.SetCurSel(m_resolution);
+    Combo(IDC_GS_RESOLUTION).SetCurSel(m_resolution);
 
     FillColorModes();
     if (g_EightBitHost) {
         const int top = film ? 1 : 2;
         if (m_colorMode > top) m_colorMode = top;
     }
-    m_colorModeCombo.SetCurSel(m_colorMode);
+    Combo(IDC_GS_COLOR_MODE).SetCurSel(m_colorMode);
 
     if (CMainDlg* main = CMainDlg::FromApp()) main->GetLargeImageWarnDlg().SetWarnState(m_warnState);
 
     for (UINT id : {IDS_DESCREEN_NONE, IDS_DESCREEN_175, IDS_DESCREEN_135, IDS_DESCREEN_85})
-        AddComboText(m_descreenCombo, UiText(id));
-    m_descreenCombo.SetCurSel(m_descreen);
-    for (UINT id : {IDS_SIZE_A4, IDS_SIZE_B5, IDS_SIZE_LETTER}) AddComboText(m_scanSizeCombo, UiText(id));
-    m_scanSizeCombo.SetCurSel(m_scanSize);
+        AddComboText(Combo(IDC_GS_DESCREEN), UiText(id));
+    Combo(IDC_GS_DESCREEN).SetCurSel(m_descreen);
+    for (UINT id : {IDS_SIZE_A4, IDS_SIZE_B5, IDS_SIZE_LETTER}) AddComboText(Combo(IDC_GS_SCAN_SIZE), UiText(id));
+    Combo(IDC_GS_SCAN_SIZE).SetCurSel(m_scanSize);
 
     if (film) m_autoAdjust = 1;
     m_autoAdjustCheck.SetBitmap(m_autoAdjust ? m_checkOn : m_checkOff);
@@ -98,41 +93,49 @@ BOOL CGeneralSettingDlg::OnInitDialog() {
     const struct {
         CComboBox& combo;
         int y;
-    } combos[] = {{m_sourceCombo, 20}, {m_colorModeCombo, 59}, {m_resolutionCombo, 102}, {m_descreenCombo, 144},
-                  {m_scanSizeCombo, 185}};
+    } combos[] = {{Combo(IDC_GS_SOURCE), 20},
+                  {Combo(IDC_GS_COLOR_MODE), 59},
+                  {Combo(IDC_GS_RESOLUTION), 102},
+                  {Combo(IDC_GS_DESCREEN), 144},
+                  {Combo(IDC_GS_SCAN_SIZE), 185}};
     for (const auto& c : combos) {
         c.combo.MoveWindow(55, c.y, 179, 24 + 160);
         c.combo.SetItemHeight(-1, 18);
     }
-    if (film) m_scanSizeCombo.EnableWindow(FALSE);
+    if (film) Combo(IDC_GS_SCAN_SIZE).EnableWindow(FALSE);
 
     m_surface = new (std::nothrow) COffscreenBitmap;
     if (m_surface) LoadSurface(*m_surface, IDB_GENERAL_SETTING_BACKGROUND, &m_backgroundSize);
 
     UpdateDescreenState();
     if (film) {
-        m_descreenCombo.SetCurSel(0);
-        m_descreenCombo.EnableWindow(FALSE);
+        Combo(IDC_GS_DESCREEN).SetCurSel(0);
+        Combo(IDC_GS_DESCREEN).EnableWindow(FALSE);
         m_descreen = 0;
     }
     return TRUE;
 }
 
 void CGeneralSettingDlg::FillColorModes() {
-    m_colorModeCombo.ResetContent();
+    Combo(IDC_GS_COLOR_MODE).ResetContent();
     const bool film = m_source > 0;
     const UINT* modes = g_EightBitHost ? kThreeModes : kFiveModes;
     const int count = g_EightBitHost ? 3 : 5;
-    for (int i = film ? 1 : 0; i < count; ++i) AddComboText(m_colorModeCombo, UiText(modes[i]));
+    for (int i = film ? 1 : 0; i < count; ++i) AddComboText(Combo(IDC_GS_COLOR_MODE), UiText(modes[i]));
 }
 
 void CGeneralSettingDlg::ShowCustomEntry() {
-    ReplaceComboText(m_resolutionCombo, kCustomEntry,
+    ReplaceComboText(Combo(IDC_GS_RESOLUTION), kCustomEntry,
                      UiText(IDS_CUSTOM_RES) + std::to_wstring(m_customResolution) + UiText(IDS_DPI));
 }
 
+CComboBox& CGeneralSettingDlg::Combo(int id) const {
+    return *static_cast<CComboBox*>(CWnd::FromHandle(::GetDlgItem(m_hWnd, id)));
+}
+
 int CGeneralSettingDlg::GetColorModeSelection() const {
-    return m_colorModeCombo.GetSafeHwnd() ? m_colorModeCombo.GetCurSel() : m_colorMode;
+    HWND combo = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_GS_COLOR_MODE) : nullptr;
+    return combo ? static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0)) : m_colorMode;
 }
 
 void CGeneralSettingDlg::SetAutoAdjust(int flag) {
@@ -142,22 +145,22 @@ void CGeneralSettingDlg::SetAutoAdjust(int flag) {
 
 void CGeneralSettingDlg::UpdateDescreenState() {
     const int mode = GetEffectiveColorMode();
-    const int resolution = m_resolutionCombo.GetSafeHwnd() ? m_resolutionCombo.GetCurSel() : m_resolution;
+    if (!m_hWnd) return;
+    const int resolution = Combo(IDC_GS_RESOLUTION).GetCurSel();
     const bool eightBitsPerChannel = g_EightBitHost ? mode != 0 : mode % 2 != 0;
     const bool allowed = eightBitsPerChannel && resolution != 9 &&
                          !(resolution == kCustomEntry && m_customResolution > 3200);
-    if (!m_descreenCombo.GetSafeHwnd()) return;
     if (!allowed) {
-        m_descreenCombo.SetCurSel(0);
+        Combo(IDC_GS_DESCREEN).SetCurSel(0);
         m_descreen = 0;
     }
-    m_descreenCombo.EnableWindow(allowed ? TRUE : FALSE);
+    Combo(IDC_GS_DESCREEN).EnableWindow(allowed ? TRUE : FALSE);
 }
 
 void CGeneralSettingDlg::OnResolutionChange() {
     m_previousResolution = m_resolution;
-    m_scanSize = m_scanSizeCombo.GetCurSel();
-    m_resolution = m_resolutionCombo.GetCurSel();
+    m_scanSize = Combo(IDC_GS_SCAN_SIZE).GetCurSel();
+    m_resolution = Combo(IDC_GS_RESOLUTION).GetCurSel();
     if (m_resolution == kCustomEntry) {
         CCustomResDlg dialog;
         if (dialog.DoModal() == IDOK) {
@@ -167,13 +170,13 @@ void CGeneralSettingDlg::OnResolutionChange() {
             ShowCustomEntry();
         } else {
             m_resolution = m_previousResolution;
-            m_resolutionCombo.SetCurSel(m_resolution);
+            Combo(IDC_GS_RESOLUTION).SetCurSel(m_resolution);
         }
     }
     UpdateDescreenState();
     if (m_source > 0) {
-        m_descreenCombo.SetCurSel(0);
-        m_descreenCombo.EnableWindow(FALSE);
+        Combo(IDC_GS_DESCREEN).SetCurSel(0);
+        Combo(IDC_GS_DESCREEN).EnableWindow(FALSE);
     }
     UpdateData(TRUE);
     PropagateResolution();

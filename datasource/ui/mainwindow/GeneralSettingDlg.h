@@ -68,13 +68,12 @@ private:
     // The resolution index goes to the current job (multi-job mode with jobs) or to all eight.
     void PropagateResolution();
 
+    // The combos stay the system's own windows (not subclassed), so that their items keep the
+    // module's language whatever the code page.
+    CComboBox& Combo(int id) const;
+
     CStatic m_autoAdjustCheck;
     CStatic m_autoCutCheck;
-    CComboBox m_sourceCombo;
-    CComboBox m_resolutionCombo;
-    CComboBox m_scanSizeCombo;
-    CComboBox m_descreenCombo;
-    CComboBox m_colorModeCombo;
     CBitmap m_checkOn;
     CBitmap m_checkOff;
     CSize m_backgroundSize;

@@ -114,7 +114,6 @@ BOOL CMainDlg::PreCreateWindow(CREATESTRUCTA& cs) {
 
 void CMainDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_FILM_TYPE, m_filmTypeCombo);
     DDX_Control(pDX, IDC_BEAUTIFUL_MARK, m_beautifulMark);
     DDX_Control(pDX, IDC_COMMON_MARK, m_commonMark);
 }
@@ -140,11 +139,11 @@ BOOL CMainDlg::OnInitDialog() {
     const int source = m_generalSetting.m_source;
     if (source == 1 || source == 3) {
         m_negativeFilm = 1;
-        m_filmTypeCombo.SetCurSel(1);
+        FilmTypeCombo().SetCurSel(1);
         m_filmType = 1;
     } else if (source == 2 || source == 4) {
         m_negativeFilm = 0;
-        m_filmTypeCombo.SetCurSel(2);
+        FilmTypeCombo().SetCurSel(2);
         m_filmType = 2;
     }
 
@@ -191,9 +190,9 @@ BOOL CMainDlg::OnInitDialog() {
         m_multiScan.ShowWindow(SW_HIDE);
     }
 
-    m_filmTypeCombo.ResetContent();
-    AddComboText(m_filmTypeCombo, UiText(IDS_PLATEN));
-    m_filmTypeCombo.ShowWindow(SW_HIDE);
+    FilmTypeCombo().ResetContent();
+    AddComboText(FilmTypeCombo(), UiText(IDS_PLATEN));
+    FilmTypeCombo().ShowWindow(SW_HIDE);
 
     for (int i = 0; i < kFramePanels; ++i) {
         m_framePanels[i].SetIndex(i);
@@ -290,7 +289,7 @@ BOOL CMainDlg::OnInitDialog() {
 
     EnableFilmScan(FALSE);
     g_btnScan.EnableWindow(TRUE);
-    m_filmTypeCombo.SetCurSel(m_filmType);
+    FilmTypeCombo().SetCurSel(m_filmType);
 
     if (IsFilmMode() && m_autoCut) {
         m_btnScanFilm.EnableWindow(FALSE);
@@ -504,6 +503,10 @@ LRESULT CMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // --- The hub -----------------------------------------------------------------------------------
+
+CComboBox& CMainDlg::FilmTypeCombo() {
+    return *static_cast<CComboBox*>(CWnd::FromHandle(::GetDlgItem(m_hWnd, IDC_FILM_TYPE)));
+}
 
 COffscreenBitmap* CMainDlg::GetPreviewSurface() const {
     return m_prescanView ? m_prescanView->GetDrawSurface() : nullptr;

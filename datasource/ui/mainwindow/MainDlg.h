@@ -230,8 +230,9 @@ private:
     void ShowSettingsButtons(BOOL show);
     int ColourModeForSwitch() const;
 
+    // The film-type combo stays the system's own window (its item keeps the module's language).
+    CComboBox& FilmTypeCombo();
     // Template bindings.
-    CComboBox m_filmTypeCombo;
     CStatic m_beautifulMark;
     CStatic m_commonMark;
 

@@ -175,7 +175,7 @@ void CMainDlg::LayoutControls() {
 
 void CMainDlg::ShowModeControls(int primary) {
     const bool film = IsFilmMode() != 0;
-    Show(m_filmTypeCombo, false);
+    Show(FilmTypeCombo(), false);
     for (CSkinButton* task : {&g_btnTaskPhotograph, &g_btnTaskMagazine, &g_btnTaskOcr, &g_btnTaskWeb, &g_btnTaskCustom})
         Show(*task, primary && !film);
     Show(g_btnPreviewPrimary, primary != 0);

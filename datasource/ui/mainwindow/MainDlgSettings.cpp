@@ -1,6 +1,7 @@
 // The settings files of the main dialog. SimpleSettings.dat (mode, film type and selection) is
 // read when the dialog is built and written by every save; MainSettings.dat, FilmSettings.dat,
 // Param.dat, the scan-setting files and the Load, Save and Reset commands come with the settings.
+#include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
@@ -39,7 +40,8 @@ void CMainDlg::ReadSimpleSettings() {
 void CMainDlg::WriteSimpleSettings(const std::string& folder) {
     CFile file;
     if (!file.Open((folder + kSimpleSettings).c_str(), CFile::modeCreate | CFile::modeWrite)) return;
-    const int selected = m_filmTypeCombo.GetSafeHwnd() ? m_filmTypeCombo.GetCurSel() : CB_ERR;
+    HWND combo = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_FILM_TYPE) : nullptr;
+    const int selected = combo ? static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0)) : CB_ERR;
     const int film = selected >= 0 ? selected : m_filmType;
     try {
         CArchive ar(&file, CArchive::store);
