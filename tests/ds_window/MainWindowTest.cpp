@@ -24,11 +24,13 @@ const COLORREF kEmptyPreview = RGB(110, 110, 110);
 
 std::string ShortLanguage(const std::string& language) { return language == "zh-CN" ? "zh" : "en"; }
 
-class MainWindow : public ::testing::TestWithParam<const char*> {
+// A window test in one language build, with a fresh module folder.
+class WindowTest : public ::testing::Test {
 public:
+    explicit WindowTest(const std::string& language) : m_language(language), folder(language) {}
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
-    std::string Language() const { return GetParam(); }
+    const std::string& Language() const { return m_language; }
     std::wstring String(UINT id) const { return expect::ModuleString(folder.DsPath(), id); }
     std::string Artefact(const std::string& state) const {
         return ArtefactPath("window-" + state + "-" + ShortLanguage(Language()) + ".bmp");
@@ -61,7 +63,19 @@ public:
         for (int id : hidden) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, id))) << id << " hidden";
     }
 
-    ModuleFolder folder{Language()};
+    const std::string m_language;
+    ModuleFolder folder;
+};
+
+class MainWindow : public WindowTest, public ::testing::WithParamInterface<const char*> {
+public:
+    MainWindow() : WindowTest(GetParam()) {}
+};
+
+// What does not depend on the language.
+class EnglishWindow : public WindowTest {
+public:
+    EnglishWindow() : WindowTest("en") {}
 };
 
 // The controls of the other mode, which this mode hides.
@@ -74,7 +88,7 @@ std::vector<int> Others(const std::vector<int>& shown, const std::vector<int>& o
 
 // The first enable: Primary mode, the window's shape, every control at its place with its bitmap,
 // the tooltips.
-void CheckFreshWindow(MainWindow& t, HostSession& host, HWND main) {
+void CheckFreshWindow(WindowTest& t, HostSession& host, HWND main) {
     int windows = 0;
     FindTopLevel(host.ProcessId(), [&](HWND h) {
         RECT r{};
@@ -123,7 +137,7 @@ void CheckFreshWindow(MainWindow& t, HostSession& host, HWND main) {
 
 // Advanced mode and its three pages; a mode switch on the About page keeps Load, Save and Reset
 // hidden.
-void CheckModesAndPages(MainWindow& t, HWND main) {
+void CheckModesAndPages(WindowTest& t, HWND main) {
     Click(main, 10002);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 10015)) != 0; }, 5000));
     t.ExpectShown(main, expect::kShownAdvanced, Others(expect::kShownAdvanced, expect::kShownPrimary));
@@ -182,7 +196,7 @@ HWND OpenCustomResolution(HostSession& host, HWND main) {
     return dialog;
 }
 
-void CheckCustomResolution(MainWindow& t, HostSession& host, HWND main, z58test::MessageBoxWatcher& boxes) {
+void CheckCustomResolution(WindowTest& t, HostSession& host, HWND main, z58test::MessageBoxWatcher& boxes) {
     HWND page = GetDlgItem(main, 10074);
     HWND combo = GetDlgItem(page, 10026);
     ASSERT_EQ(ComboCount(combo), 11);
@@ -308,6 +322,176 @@ TEST_P(MainWindow, OpensSwitchesPagesQuitsAndComesBackInItsMode) {
         Click(main, 10001);
         EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
         EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 2);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A message sent to the window as the system sends it; the window's answer.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &answer);
+    return static_cast<LRESULT>(answer);
+}
+
+// A scan from the window (the Primary mode's first task); the progress window once it shows.
+HWND StartScan(HostSession& host, HWND main) {
+    Click(main, 10009);
+    HWND progress = nullptr;
+    WaitUntil([&] { return (progress = FindDialogWith(host.ProcessId(), 10003, main)) != nullptr; }, 20000);
+    return progress;
+}
+
+// The frame the host reports as cancelled.
+bool HostReportsCancelledFrames(HostSession& host, int n) {
+    return WaitUntil([&] {
+        const std::string out = host.Output();
+        int count = 0;
+        for (size_t at = out.find("cancelled by the source"); at != std::string::npos;
+             at = out.find("cancelled by the source", at + 1))
+            ++count;
+        return count >= n;
+    }, 20000);
+}
+
+// A host whose long scan (1200 dpi over 4 x 4 inches) runs while the window is asked.
+std::vector<std::string> LongScan() { return {"--dpi", "1200", "--area", "0,0,4,4"}; }
+
+TEST_P(MainWindow, DuringAScanStandbyAndShutdownAreRefusedAndACloseCancels) {
+    HostSession host(folder, LongScan());
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    z58test::MessageBoxWatcher hostBoxes(IDOK, 20, host.ProcessId());
+
+    // Outside a scan stand-by is allowed and nothing is said.
+    EXPECT_NE(Send(main, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), BROADCAST_QUERY_DENY);
+    EXPECT_EQ(FindDialogWith(host.ProcessId(), 10076), nullptr);
+
+    ASSERT_NE(StartScan(host, main), nullptr) << host.Output() << host.Errors();
+    EXPECT_EQ(Send(main, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), BROADCAST_QUERY_DENY);
+    HWND info = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (info = FindDialogWith(host.ProcessId(), 10076)) != nullptr; }, 5000));
+    EXPECT_EQ(Caption(info), String(100));
+    EXPECT_EQ(Text(GetDlgItem(info, 10076)), String(31));
+    EXPECT_TRUE(Screenshot::OfWindow(info).Save(Artefact("info-standby")));
+    EXPECT_EQ(Send(main, WM_QUERYENDSESSION, 0, 0), 0) << "the session end is refused";
+    EXPECT_TRUE(WaitUntil([&] { return Text(GetDlgItem(info, 10076)) == String(32); }, 5000));
+    EXPECT_TRUE(Screenshot::OfWindow(info).Save(Artefact("info-shutdown")));
+
+    // Closing the window cancels the scan and nothing else: the host lives on, is told that the
+    // transfer was cancelled, and then closes the source on the request that follows a cancelled
+    // scan.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(HostReportsCancelledFrames(host, 1)) << host.Output();
+    EXPECT_EQ(host.WaitForExit(), 1u) << "the host ends on its own (no frame written), not killed";
+    EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
+    EXPECT_EQ(folder.CountLogLines({"dat=0x0003 msg=0x0402", "-> 0"}), 1) << "MSG_CLOSEDS";
+    EXPECT_EQ(hostBoxes.Count(), 0u);
+}
+
+TEST_F(EnglishWindow, AScanRequestOrAQuitDuringAScanCancelsIt) {
+    {
+        HostSession host(folder, LongScan());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        ASSERT_NE(StartScan(host, main), nullptr) << host.Output();
+        Click(main, 10009);
+        EXPECT_TRUE(HostReportsCancelledFrames(host, 1)) << host.Output();
+        EXPECT_EQ(host.WaitForExit(), 1u);
+        EXPECT_EQ(folder.CountLogLines({"notify XFERREADY"}), 1) << "the second click started no scan";
+    }
+    const int closeRequests = folder.CountLogLines({"notify CLOSEDSREQ"});
+    folder.Remove("SimpleSettings.dat");
+    {
+        // The quit path runs as well: the settings are saved and the host is asked to close.
+        HostSession host(folder, LongScan());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        ASSERT_NE(StartScan(host, main), nullptr) << host.Output();
+        Click(main, 10001);
+        EXPECT_TRUE(HostReportsCancelledFrames(host, 1)) << host.Output();
+        EXPECT_EQ(host.WaitForExit(), 1u);
+        EXPECT_TRUE(folder.Exists("SimpleSettings.dat"));
+        EXPECT_GT(folder.CountLogLines({"notify CLOSEDSREQ"}), closeRequests);
+    }
+}
+
+// A 24-bit or 8-bit bottom-up BMP file of the given size, cut to `keep` bytes when that is not 0.
+std::vector<unsigned char> BmpFile(int width, int height, int bits, size_t keep = 0) {
+    const uint32_t stride = (static_cast<uint32_t>(width) * bits / 8 + 3) & ~3u;
+    const uint32_t palette = bits == 8 ? 1024 : 0;
+    const uint32_t offset = 54 + palette, size = offset + stride * static_cast<uint32_t>(height);
+    std::vector<unsigned char> f(size, 0x80);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        f[at] = static_cast<unsigned char>(v);
+        f[at + 1] = static_cast<unsigned char>(v >> 8);
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, size);
+    put32(6, 0);
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    put16(26, 1);
+    put16(28, static_cast<uint16_t>(bits));
+    put32(30, 0);
+    put32(34, stride * static_cast<uint32_t>(height));
+    put32(38, 1969);
+    put32(42, 1969);
+    put32(46, bits == 8 ? 256 : 0);
+    put32(50, 0);
+    for (uint32_t i = 0; i < palette / 4; ++i) put32(54 + 4 * i, i * 0x010101u);
+    if (keep) f.resize(keep);
+    return f;
+}
+
+std::vector<unsigned char> SimpleSettings(int32_t mode, int32_t film) {
+    std::vector<unsigned char> f;
+    for (int32_t v : {mode, film, 0, 0, 266, 364})
+        for (int i = 0; i < 4; ++i) f.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
+    return f;
+}
+
+// Files a user's earlier session left beside the module, damaged or not: a damaged file counts as
+// missing and the window starts (no "Create UI fail."), a good preview is restored.
+TEST_F(EnglishWindow, StoredFilesThatCannotBeReadCountAsMissing) {
+    const struct Case {
+        const char* what;
+        std::vector<unsigned char> simple, preview;
+        bool primary, restored;
+    } cases[] = {
+        {"SimpleSettings.dat cut after 5 bytes", std::vector<unsigned char>(5, 0), {}, true, false},
+        {"SimpleSettings.dat with mode 7", SimpleSettings(7, 0), {}, true, false},
+        {"SimpleSettings.dat with film type 9", SimpleSettings(0, 9), {}, true, false},
+        {"Preview.bmp cut after its header", SimpleSettings(0, 0), BmpFile(424, 584, 24, 60), false, false},
+        {"Preview.bmp in grey", SimpleSettings(0, 0), BmpFile(424, 584, 8), false, false},
+        {"a good Preview.bmp", SimpleSettings(1, 0), BmpFile(424, 584, 24), true, true},
+    };
+    z58test::MessageBoxWatcher boxes(IDOK, 20, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(folder.Write("SimpleSettings.dat", c.simple));
+        folder.Remove("Preview.bmp");
+        if (!c.preview.empty()) ASSERT_TRUE(folder.Write("Preview.bmp", c.preview));
+        HostSession host(folder);
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        z58test::MessageBoxWatcher hostBoxes(IDOK, 20, host.ProcessId());
+        EXPECT_EQ(IsWindowVisible(GetDlgItem(main, 10009)) != 0, c.primary) << "Primary mode";
+        EXPECT_EQ(IsWindowVisible(GetDlgItem(main, 10015)) != 0, !c.primary) << "Advanced mode";
+        // A restored preview shows the rulers and the Inch/Cm button with the inch bitmaps.
+        for (int id : {10061, 109, 111}) EXPECT_EQ(IsWindowVisible(GetDlgItem(main, id)) != 0, c.restored) << id;
+        if (c.restored) {
+            const Screenshot shot = Photograph(main, "primary-restoredpreview");
+            EXPECT_TRUE(ShowsSignature(shot, main, 13, 63, 10143, Language()));
+        }
+        Click(main, 10001);
+        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        EXPECT_EQ(hostBoxes.Count(), 0u);
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }

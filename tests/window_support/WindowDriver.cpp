@@ -83,6 +83,12 @@ std::wstring Text(HWND window) {
     return buffer;
 }
 
+std::wstring Caption(HWND window) {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(window, buffer, 1024);
+    return buffer;
+}
+
 std::wstring ComboItem(HWND combo, int index) {
     const LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
     if (n == CB_ERR || n > 1000) return L"";
@@ -151,8 +157,9 @@ void MouseToScreen(int x, int y) {
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     INPUT in = {};
     in.type = INPUT_MOUSE;
-    in.mi.dx = (x * 65536 + w / 2) / w;
-    in.mi.dy = (y * 65536 + h / 2) / h;
+    // Rounded up: the normalised coordinate maps back to this very pixel.
+    in.mi.dx = (x * 65536 + w - 1) / w;
+    in.mi.dy = (y * 65536 + h - 1) / h;
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &in, sizeof in);
     WaitUntil([&] {

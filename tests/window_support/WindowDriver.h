@@ -29,7 +29,10 @@ void Key(HWND window, UINT virtualKey);
 void ChooseComboItem(HWND dialog, int id, int index);
 // The edit's text replaced (WM_SETTEXT, which notifies EN_CHANGE).
 void SetText(HWND control, const std::wstring& text);
+// The window's text as its procedure answers WM_GETTEXT (controls, tooltips).
 std::wstring Text(HWND window);
+// The window's caption as the system holds it.
+std::wstring Caption(HWND window);
 std::wstring ComboItem(HWND combo, int index);
 int ComboCount(HWND combo);
 int ComboSelection(HWND combo);

@@ -6,27 +6,24 @@
 
 CInfoDlg::CInfoDlg() : CDialog(IDD_INFO, nullptr) {}
 
-void CInfoDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_INFO_TEXT, m_text);
-}
-
 BOOL CInfoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (m_text.GetSafeHwnd()) {
-        CRect client, text;
-        GetClientRect(&client);
-        m_text.GetWindowRect(&text);
-        const int x = (client.Width() - text.Width()) / 2, y = (client.Height() - text.Height()) / 2;
-        m_text.MoveWindow(x, y, text.Width(), text.Height());
+    // The text control stays the system's own window (not subclassed), so that its text keeps the
+    // module's language whatever the code page.
+    if (HWND text = ::GetDlgItem(m_hWnd, IDC_INFO_TEXT)) {
+        RECT client{}, box{};
+        ::GetClientRect(m_hWnd, &client);
+        ::GetWindowRect(text, &box);
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        ::MoveWindow(text, (client.right - w) / 2, (client.bottom - h) / 2, w, h, TRUE);
     }
     return TRUE;
 }
 
 void CInfoDlg::ShowMessage(const std::wstring& caption, const std::wstring& text) {
     if (!GetSafeHwnd()) return;
-    SetControlText(m_hWnd, caption);
-    SetControlText(m_text.GetSafeHwnd(), text);
+    SetWindowCaption(m_hWnd, caption);
+    SetControlText(::GetDlgItem(m_hWnd, IDC_INFO_TEXT), text);
     CRect box;
     GetWindowRect(&box);
     const z58ui::Point at = z58ui::CentredOrigin(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),

@@ -13,9 +13,6 @@ public:
     // Caption and text, then the box shown centred on the screen.
     void ShowMessage(const std::wstring& caption, const std::wstring& text);
 
-    CStatic m_text;
-
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 };

@@ -492,8 +492,9 @@ LRESULT CMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_POWERBROADCAST:
             if (wParam != PBT_APMQUERYSUSPEND) break;
-            ::SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+            // The box first: the messages of its showing would take the system request back.
             m_info.ShowMessage(UiText(IDS_INFO_CAPTION), UiText(IDS_NO_STANDBY));
+            ::SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
             return BROADCAST_QUERY_DENY;
         default:
             break;

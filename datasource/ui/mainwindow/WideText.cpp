@@ -9,6 +9,10 @@ void SetControlText(HWND control, const std::wstring& text) {
     if (control) ::SetWindowTextW(control, text.c_str());
 }
 
+void SetWindowCaption(HWND window, const std::wstring& caption) {
+    if (window) ::DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
+}
+
 int AddComboText(HWND combo, const std::wstring& text) {
     return static_cast<int>(::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }

@@ -7,7 +7,10 @@
 
 // The string-table entry.
 std::wstring UiText(UINT id);
+// The text of a control that is the system's own window (not subclassed by the framework).
 void SetControlText(HWND control, const std::wstring& text);
+// The caption of a window of the framework (whose procedure takes ANSI texts): stored as given.
+void SetWindowCaption(HWND window, const std::wstring& caption);
 // Appends an item; its index.
 int AddComboText(HWND combo, const std::wstring& text);
 // Replaces item index (which must exist) by the text and selects it.
