@@ -36,15 +36,26 @@ public:
         return ArtefactPath("window-" + state + "-" + ShortLanguage(Language()) + ".bmp");
     }
 
-    // A screenshot of the main dialog with the mouse out of the way, saved under the state's name.
-    Screenshot Photograph(HWND main, const std::string& state) {
+    // Whether the screenshot shows every face.
+    bool ShowsFaces(const Screenshot& shot, HWND main, const std::vector<expect::Face>& faces) const {
+        for (const expect::Face& f : faces) {
+            const RECT r = RectIn(main, GetDlgItem(main, f.id));
+            if (!ShowsSignature(shot, main, r.left, r.top, f.bitmap, Language())) return false;
+        }
+        return true;
+    }
+
+    // A screenshot of the main dialog with the mouse out of the way, saved under the state's name,
+    // once it shows the faces (the drawing of a change reaches the screen a little later).
+    Screenshot Photograph(HWND main, const std::string& state, const std::vector<expect::Face>& faces = {}) {
         MoveMouse(GetDesktopWindow(), 1, 1);
         RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        std::vector<expect::Face> wanted = faces;
+        wanted.push_back({10001, 10011});
         Screenshot shot;
-        // The drawing reaches the screen a little after the window has painted.
         WaitUntil([&] {
             shot = Screenshot::OfWindow(main);
-            return ShowsSignature(shot, main, 576, 4, 10011, Language());
+            return ShowsFaces(shot, main, wanted);
         }, 5000);
         EXPECT_TRUE(shot.Save(Artefact(state))) << state;
         return shot;
@@ -111,6 +122,8 @@ void CheckFreshWindow(WindowTest& t, HostSession& host, HWND main) {
     EXPECT_TRUE(EqualRgn(region, expected));
     EXPECT_FALSE(PtInRegion(region, 0, 0)) << "rounded top corner";
     EXPECT_TRUE(PtInRegion(region, 0, 504)) << "square bottom corner";
+    EXPECT_TRUE(PtInRegion(region, 598, 504));
+    EXPECT_FALSE(PtInRegion(region, 599, 504)) << "the 1 x 1 rounded rectangle leaves out the last column";
     for (HRGN r : {region, top, body, expected}) DeleteObject(r);
 
     for (const expect::ControlRect& c : expect::kControls) {
@@ -123,7 +136,7 @@ void CheckFreshWindow(WindowTest& t, HostSession& host, HWND main) {
     }
     t.ExpectShown(main, expect::kShownPrimary, Others(expect::kShownPrimary, expect::kShownAdvanced));
 
-    const Screenshot shot = t.Photograph(main, "primary-fresh");
+    const Screenshot shot = t.Photograph(main, "primary-fresh", expect::kPrimaryFaces);
     t.ExpectFaces(shot, main, expect::kPrimaryFaces);
     EXPECT_EQ(shot.At(main, 3, 3), Signature(10010, t.Language())) << "the Primary background";
     EXPECT_EQ(shot.At(main, 27 + 130, 104 + 180), kEmptyPreview) << "the empty preview";
@@ -165,7 +178,9 @@ void CheckModesAndPages(WindowTest& t, HWND main) {
         for (const Page& other : pages)
             if (other.page != p.page) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, other.page))) << other.page;
         for (int id : {10017, 10018, 10019}) EXPECT_EQ(IsWindowVisible(GetDlgItem(main, id)) != 0, p.settingsButtons) << id;
-        const Screenshot shot = t.Photograph(main, p.state);
+        std::vector<expect::Face> tabs = {{10020, p.generalTab}, {10021, p.imageTab}, {10025, p.aboutTab}};
+        if (p.page == 10074) tabs = expect::kAdvancedFaces;
+        const Screenshot shot = t.Photograph(main, p.state, tabs);
         if (p.background) EXPECT_TRUE(ShowsSignature(shot, main, r.left, r.top, p.background, t.Language()));
         for (const expect::Face& f : std::vector<expect::Face>{{10020, p.generalTab}, {10021, p.imageTab}, {10025, p.aboutTab}}) {
             const RECT b = RectIn(main, GetDlgItem(main, f.id));
@@ -227,6 +242,14 @@ void CheckCustomResolution(WindowTest& t, HostSession& host, HWND main, z58test:
         const RECT r = RectIn(dialog, GetDlgItem(dialog, c.id));
         EXPECT_TRUE(EqualRect(&r, &c.r)) << c.id << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
+    // Shaped as the skinned pop-ups: a rounded band over the top and a plain rectangle.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetWindowRgn(dialog, region), ERROR);
+    HRGN band = CreateRoundRectRgn(0, 0, 400, 87, 26, 26), body = CreateRectRgn(0, 22, 400, 177);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(shape, band, body, RGN_OR);
+    EXPECT_TRUE(EqualRgn(region, shape));
+    for (HRGN r : {region, band, body, shape}) DeleteObject(r);
     HWND edit = GetDlgItem(dialog, 10074);
     EXPECT_EQ(Text(edit), L"50") << "the page's custom resolution";
     MoveMouse(GetDesktopWindow(), 1, 1);
@@ -317,7 +340,7 @@ TEST_P(MainWindow, OpensSwitchesPagesQuitsAndComesBackInItsMode) {
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 10015)));
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 10074)));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, 10009)));
-        const Screenshot shot = Photograph(main, "advanced-reopened");
+        const Screenshot shot = Photograph(main, "advanced-reopened", {{10002, 10087}});
         EXPECT_TRUE(ShowsSignature(shot, main, 2, 35, 10087, Language())) << "the switch to Primary mode";
         Click(main, 10001);
         EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
@@ -486,7 +509,7 @@ TEST_F(EnglishWindow, StoredFilesThatCannotBeReadCountAsMissing) {
         // A restored preview shows the rulers and the Inch/Cm button with the inch bitmaps.
         for (int id : {10061, 109, 111}) EXPECT_EQ(IsWindowVisible(GetDlgItem(main, id)) != 0, c.restored) << id;
         if (c.restored) {
-            const Screenshot shot = Photograph(main, "primary-restoredpreview");
+            const Screenshot shot = Photograph(main, "primary-restoredpreview", {{10061, 10143}});
             EXPECT_TRUE(ShowsSignature(shot, main, 13, 63, 10143, Language()));
         }
         Click(main, 10001);

@@ -20,6 +20,7 @@ TEST(MainDialogShape, RoundedTopSquareBottomLimitedTo600) {
     ExpectBox(s.rounded, 0, 0, 600, 252);
     EXPECT_EQ(s.ellipse, 22);
     ExpectBox(s.plain, 0, 168, 600, 673);
+    EXPECT_EQ(s.plainEllipse, 1) << "a rounded rectangle with a 1 x 1 ellipse";
     // A wider window is cut to 600 pixels.
     s = MainDialogShape({0, 0, 640, 505});
     EXPECT_EQ(s.rounded.right, 600);
@@ -37,6 +38,7 @@ TEST(PopupShape, RoundedBandOverTheBitmap) {
     ExpectBox(s.rounded, 0, 0, 400, 87);
     EXPECT_EQ(s.ellipse, 26);
     ExpectBox(s.plain, 0, 22, 400, 177);
+    EXPECT_EQ(s.plainEllipse, 0) << "a plain rectangle";
 }
 
 TEST(Placement, CentredWithTruncatedHalvesAndDragStrips) {

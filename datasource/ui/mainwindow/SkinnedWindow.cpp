@@ -7,7 +7,9 @@ BOOL ApplyWindowShape(HWND window, const z58ui::WindowShape& shape, BOOL redraw)
     const z58ui::Box& r = shape.rounded;
     const z58ui::Box& p = shape.plain;
     HRGN rounded = ::CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, shape.ellipse, shape.ellipse);
-    HRGN plain = ::CreateRoundRectRgn(p.left, p.top, p.right, p.bottom, 1, 1);
+    HRGN plain = shape.plainEllipse ? ::CreateRoundRectRgn(p.left, p.top, p.right, p.bottom, shape.plainEllipse,
+                                                           shape.plainEllipse)
+                                    : ::CreateRectRgn(p.left, p.top, p.right, p.bottom);
     HRGN united = ::CreateRectRgn(0, 0, 0, 0);
     const bool made = rounded && plain && united && ::CombineRgn(united, rounded, plain, RGN_OR) != ERROR;
     if (rounded) ::DeleteObject(rounded);

@@ -11,8 +11,10 @@ struct Box {
 // A window region: the union of a rounded rectangle and a plain one.
 struct WindowShape {
     Box rounded;
-    int ellipse;  // width and height of the rounded rectangle's corner ellipse
+    int ellipse;       // width and height of the rounded rectangle's corner ellipse
     Box plain;
+    int plainEllipse;  // 0: a rectangle; 1: a rounded rectangle with a 1 x 1 ellipse (which leaves
+                       // out the right column and the bottom row)
 };
 
 constexpr int kMainWidth = 600;
@@ -20,7 +22,7 @@ constexpr int kMainHeight = 505;
 
 // The main dialog from its window rectangle in client coordinates (l, t, r, b): with L = |l|,
 // T = |t|, R = min(r, L + 600), H = T + 505 the rounded rectangle (l, t, R, b / 2) with a 22 x 22
-// ellipse and the rectangle (L, H / 3, R, H / 3 + H), integer division truncating.
+// ellipse and the 1 x 1 rounded rectangle (L, H / 3, R, H / 3 + H), integer division truncating.
 WindowShape MainDialogShape(const Box& windowInClient);
 
 // A skinned pop-up of W x H pixels from its window rectangle in client coordinates: the rounded
