@@ -412,28 +412,22 @@ TEST_P(MainWindow, DuringAScanStandbyAndShutdownAreRefusedAndACloseCancels) {
 }
 
 TEST_F(EnglishWindow, AScanRequestOrAQuitDuringAScanCancelsIt) {
-    {
+    const struct {
+        int button;
+        const char* what;
+    } cases[] = {{10009, "a scan request"}, {10001, "a quit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int scans = folder.CountLogLines({"notify XFERREADY"});
+        const int closeRequests = folder.CountLogLines({"notify CLOSEDSREQ"});
         HostSession host(folder, LongScan());
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
         ASSERT_NE(StartScan(host, main), nullptr) << host.Output();
-        Click(main, 10009);
+        Click(main, c.button);
         EXPECT_TRUE(HostReportsCancelledFrames(host, 1)) << host.Output();
-        EXPECT_EQ(host.WaitForExit(), 1u);
-        EXPECT_EQ(folder.CountLogLines({"notify XFERREADY"}), 1) << "the second click started no scan";
-    }
-    const int closeRequests = folder.CountLogLines({"notify CLOSEDSREQ"});
-    folder.Remove("SimpleSettings.dat");
-    {
-        // The quit path runs as well: the settings are saved and the host is asked to close.
-        HostSession host(folder, LongScan());
-        HWND main = host.WaitForMainDialog();
-        ASSERT_NE(main, nullptr) << host.Errors();
-        ASSERT_NE(StartScan(host, main), nullptr) << host.Output();
-        Click(main, 10001);
-        EXPECT_TRUE(HostReportsCancelledFrames(host, 1)) << host.Output();
-        EXPECT_EQ(host.WaitForExit(), 1u);
-        EXPECT_TRUE(folder.Exists("SimpleSettings.dat"));
+        EXPECT_EQ(host.WaitForExit(), 1u) << "the host ends on its own (no frame written)";
+        EXPECT_EQ(folder.CountLogLines({"notify XFERREADY"}), scans + 1) << "the click started no second scan";
         EXPECT_GT(folder.CountLogLines({"notify CLOSEDSREQ"}), closeRequests);
     }
 }

@@ -4,26 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "ProcessStart.h"
 #include "WindowDriver.h"
 
 namespace z58win {
 
 namespace {
-
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(folder + name + "\\");
-            else DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,7 +31,7 @@ ModuleFolder::ModuleFolder(const std::string& language) : m_language(language) {
     char name[64];
     std::snprintf(name, sizeof name, "z58window-%lu-%d\\", GetCurrentProcessId(), ++counter);
     m_path = std::string(temp) + name;
-    RemoveTree(m_path);
+    z58test::RemoveTree(m_path);
     CreateDirectoryA(m_path.c_str(), nullptr);
     CreateDirectoryA((m_path + "ColorICM").c_str(), nullptr);
     CreateDirectoryA((m_path + "OriginalICM").c_str(), nullptr);
@@ -61,7 +47,7 @@ ModuleFolder::ModuleFolder(const std::string& language) : m_language(language) {
 ModuleFolder::~ModuleFolder() {
     m_simulator.reset();
     m_library.reset();
-    RemoveTree(m_path);
+    z58test::RemoveTree(m_path);
 }
 
 bool ModuleFolder::Exists(const std::string& name) const {
@@ -102,25 +88,10 @@ HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::stri
     SetEnvironmentVariableA("Z58_SIMULATOR", "default");
     std::string command = "\"" + ProgramFolder() + "z58scan.exe\" --ui --out \"" + folder.File("scan.bmp") + "\"";
     for (const std::string& a : arguments) command += " " + a;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(folder.File("host.out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             0, nullptr);
-    HANDLE err = CreateFileA(folder.File("host.err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi = {};
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, ProgramFolder().c_str(), &si, &pi)) {
-        CloseHandle(pi.hThread);
-        m_process = pi.hProcess;
-        m_processId = pi.dwProcessId;
-    }
-    CloseHandle(out);
-    CloseHandle(err);
+    const z58test::StartedProcess child =
+        z58test::StartProcess(command, folder.File("host.out"), folder.File("host.err"), ProgramFolder().c_str());
+    m_process = child.process;
+    m_processId = child.id;
 }
 
 HostSession::~HostSession() {

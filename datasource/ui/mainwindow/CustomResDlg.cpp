@@ -9,18 +9,14 @@
 #include "SkinnedWindow.h"
 #include "WideText.h"
 
-BEGIN_MESSAGE_MAP(CCustomResDlg, CDialog)
+BEGIN_MESSAGE_MAP(CCustomResDlg, CSkinnedPopupDlg)
     ON_WM_HSCROLL()
     ON_EN_CHANGE(IDC_CRES_VALUE, OnEditChange)
     ON_WM_TIMER()
     ON_WM_DESTROY()
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
-    ON_WM_NCHITTEST()
-    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CCustomResDlg::CCustomResDlg() : CDialog(IDD_CUSTOM_RES, nullptr) {}
+CCustomResDlg::CCustomResDlg() : CSkinnedPopupDlg(IDD_CUSTOM_RES) {}
 
 CCustomResDlg::~CCustomResDlg() {
     delete m_surface;
@@ -28,7 +24,7 @@ CCustomResDlg::~CCustomResDlg() {
 }
 
 void CCustomResDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
+    CSkinnedPopupDlg::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_CRES_SLIDER, m_slider);
     DDX_Control(pDX, IDC_CRES_VALUE, m_edit);
     DDX_Text(pDX, IDC_CRES_VALUE, m_value);
@@ -40,7 +36,7 @@ void CCustomResDlg::FormatRangeMessage(std::wstring& out, int low, int high) {
 }
 
 BOOL CCustomResDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
+    CSkinnedPopupDlg::OnInitDialog();
     if (CMainDlg* main = CMainDlg::FromApp())
         if (CGeneralSettingDlg* page = main->GetGeneralSettingDlg()) m_value = page->GetCustomResolution();
     SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
@@ -91,7 +87,7 @@ void CCustomResDlg::OnEditChange() {
 
 void CCustomResDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent != kCheckTimer) {
-        CDialog::OnTimer(nIDEvent);
+        CSkinnedPopupDlg::OnTimer(nIDEvent);
         return;
     }
     KillTimer(kCheckTimer);
@@ -121,19 +117,9 @@ void CCustomResDlg::ShowValue() {
 }
 
 void CCustomResDlg::OnDestroy() {
-    CDialog::OnDestroy();
+    CSkinnedPopupDlg::OnDestroy();
     delete m_surface;
     m_surface = nullptr;
     delete m_dragStrip;
     m_dragStrip = nullptr;
-}
-
-void CCustomResDlg::OnPaint() { PaintSurface(*this, m_surface); }
-
-LRESULT CCustomResDlg::OnNcHitTest(CPoint point) {
-    return DragStripHitTest(*this, CDialog::OnNcHitTest(point), point, m_dragStrip);
-}
-
-HBRUSH CCustomResDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-    return EditPartColour(pDC, nCtlColor, CDialog::OnCtlColor(pDC, pWnd, nCtlColor));
 }

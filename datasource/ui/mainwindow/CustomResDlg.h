@@ -10,8 +10,9 @@
 #include "OffscreenBitmap.h"
 #include "SkinButton.h"
 #include "SkinSlider.h"
+#include "SkinnedPopupDlg.h"
 
-class CCustomResDlg : public CDialog {
+class CCustomResDlg : public CSkinnedPopupDlg {
 public:
     static constexpr int kMinimum = 50;
     static constexpr int kMaximum = 24000;
@@ -34,10 +35,8 @@ protected:
     afx_msg void OnEditChange();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC) { return TRUE; }
-    afx_msg void OnPaint();
-    afx_msg LRESULT OnNcHitTest(CPoint point);
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    COffscreenBitmap* PopupSurface() override { return m_surface; }
+    const RECT* PopupDragStrip() const override { return m_dragStrip; }
     DECLARE_MESSAGE_MAP()
 
 private:

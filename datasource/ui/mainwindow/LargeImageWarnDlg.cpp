@@ -3,18 +3,14 @@
 #include "../ResourceIds.h"
 #include "SkinnedWindow.h"
 
-BEGIN_MESSAGE_MAP(CLargeImageWarnDlg, CDialog)
+BEGIN_MESSAGE_MAP(CLargeImageWarnDlg, CSkinnedPopupDlg)
     ON_BN_CLICKED(IDC_WARN_NEVER_AGAIN, OnToggle)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
-    ON_WM_NCHITTEST()
-    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CLargeImageWarnDlg::CLargeImageWarnDlg() : CDialog(IDD_LARGE_IMAGE_WARN, nullptr) {}
+CLargeImageWarnDlg::CLargeImageWarnDlg() : CSkinnedPopupDlg(IDD_LARGE_IMAGE_WARN) {}
 
 BOOL CLargeImageWarnDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
+    CSkinnedPopupDlg::OnInitDialog();
     m_cancel.SubclassDlgItem(IDCANCEL, this);
     m_cancel.SetTooltipText(IDS_CLOSE);
     m_cancel.SetBitmaps(IDB_CANCEL_N, IDB_CANCEL_P, IDB_CANCEL_H, 0);
@@ -49,15 +45,5 @@ void CLargeImageWarnDlg::OnToggle() {
 void CLargeImageWarnDlg::OnCancel() {
     // A refused scan never turns the warning off.
     m_warnState = 1;
-    CDialog::OnCancel();
-}
-
-void CLargeImageWarnDlg::OnPaint() { PaintSurface(*this, &m_surface); }
-
-LRESULT CLargeImageWarnDlg::OnNcHitTest(CPoint point) {
-    return DragStripHitTest(*this, CDialog::OnNcHitTest(point), point, &m_dragStrip);
-}
-
-HBRUSH CLargeImageWarnDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-    return EditPartColour(pDC, nCtlColor, CDialog::OnCtlColor(pDC, pWnd, nCtlColor));
+    CSkinnedPopupDlg::OnCancel();
 }

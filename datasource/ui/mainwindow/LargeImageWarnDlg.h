@@ -5,8 +5,9 @@
 
 #include "OffscreenBitmap.h"
 #include "SkinButton.h"
+#include "SkinnedPopupDlg.h"
 
-class CLargeImageWarnDlg : public CDialog {
+class CLargeImageWarnDlg : public CSkinnedPopupDlg {
 public:
     CLargeImageWarnDlg();
 
@@ -17,11 +18,9 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    COffscreenBitmap* PopupSurface() override { return &m_surface; }
+    const RECT* PopupDragStrip() const override { return &m_dragStrip; }
     afx_msg void OnToggle();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC) { return TRUE; }
-    afx_msg void OnPaint();
-    afx_msg LRESULT OnNcHitTest(CPoint point);
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     DECLARE_MESSAGE_MAP()
 
 private:

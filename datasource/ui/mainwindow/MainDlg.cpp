@@ -258,10 +258,7 @@ BOOL CMainDlg::OnInitDialog() {
     if (m_restoredPreview) {
         DrawPreview();
         EnableTools(TRUE);
-        if (m_prescanView && m_prescanView->GetZoomFactor() > 1.0f)
-            g_btnDragTool.SetBitmaps(IDB_DRAG_TOOL_N, IDB_DRAG_TOOL_P, IDB_DRAG_TOOL_H, IDB_DRAG_TOOL_D);
-        else
-            g_btnDragTool.SetBitmaps(IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D);
+        // (The faces of the drag tool, as the zoom allows, come with EnableAfterPreview.)
         EnableAfterPreview();
         if (m_prescanView) {
             CRect preview;

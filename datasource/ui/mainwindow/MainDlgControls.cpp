@@ -404,33 +404,47 @@ void CMainDlg::OnAbout() {
 
 // --- Toolbar states ----------------------------------------------------------------------------
 
+namespace {
+// The four faces of a preview tool or the presets button; disabled, it shows its disabled face in
+// every state.
+struct ToolFaces {
+    UINT normal, pressed, hover, disabled;
+};
+const ToolFaces kSelectFaces = {IDB_SELECT_TOOL_N, IDB_SELECT_TOOL_P, IDB_SELECT_TOOL_H, IDB_SELECT_TOOL_D};
+const ToolFaces kDragFaces = {IDB_DRAG_TOOL_N, IDB_DRAG_TOOL_P, IDB_DRAG_TOOL_H, IDB_DRAG_TOOL_D};
+const ToolFaces kZoomFaces = {IDB_ZOOM_TOOL_N, IDB_ZOOM_TOOL_P, IDB_ZOOM_TOOL_H, IDB_ZOOM_TOOL_D};
+const ToolFaces kPresetsFaces = {IDB_PRESETS_N, IDB_PRESETS_P, IDB_PRESETS_H, IDB_PRESETS_D};
+
+void SetFaces(CSkinButton& button, const ToolFaces& f, bool usable) {
+    if (usable) button.SetBitmaps(f.normal, f.pressed, f.hover, f.disabled);
+    else button.SetBitmaps(f.disabled, f.disabled, f.disabled, f.disabled);
+}
+}  // namespace
+
 void CMainDlg::DisableTools() {
     g_btnSelectTool.EnableWindow(FALSE);
-    g_btnSelectTool.SetBitmaps(IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D);
+    SetFaces(g_btnSelectTool, kSelectFaces, false);
     g_btnDragTool.EnableWindow(FALSE);
-    g_btnDragTool.SetBitmaps(IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D);
+    SetFaces(g_btnDragTool, kDragFaces, false);
     g_btnZoomTool.EnableWindow(FALSE);
-    g_btnZoomTool.SetBitmaps(IDB_ZOOM_TOOL_D, IDB_ZOOM_TOOL_D, IDB_ZOOM_TOOL_D, IDB_ZOOM_TOOL_D);
+    SetFaces(g_btnZoomTool, kZoomFaces, false);
     g_btnPresets.EnableWindow(TRUE);
-    g_btnPresets.SetBitmaps(IDB_PRESETS_N, IDB_PRESETS_P, IDB_PRESETS_H, IDB_PRESETS_D);
+    SetFaces(g_btnPresets, kPresetsFaces, true);
     for (CSkinButton* b : {&g_btnSelectTool, &g_btnDragTool, &g_btnZoomTool, &g_btnPresets}) Redraw(*b);
 }
 
 void CMainDlg::EnableToolsAfterPreview() {
     g_btnSelectTool.EnableWindow(TRUE);
-    g_btnSelectTool.SetBitmaps(IDB_SELECT_TOOL_N, IDB_SELECT_TOOL_P, IDB_SELECT_TOOL_H, IDB_SELECT_TOOL_D);
+    SetFaces(g_btnSelectTool, kSelectFaces, true);
     g_btnSelectTool.SetPressed(m_selectToolFlag);
-    if (m_prescanView && m_prescanView->GetZoomFactor() > 1.0f) {
-        g_btnDragTool.EnableWindow(TRUE);
-        g_btnDragTool.SetBitmaps(IDB_DRAG_TOOL_N, IDB_DRAG_TOOL_P, IDB_DRAG_TOOL_H, IDB_DRAG_TOOL_D);
-    } else {
-        g_btnDragTool.EnableWindow(FALSE);
-        g_btnDragTool.SetBitmaps(IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D);
-    }
+    // Dragging the image needs a preview larger than the view.
+    const bool drag = m_prescanView && m_prescanView->GetZoomFactor() > 1.0f;
+    g_btnDragTool.EnableWindow(drag ? TRUE : FALSE);
+    SetFaces(g_btnDragTool, kDragFaces, drag);
     g_btnZoomTool.EnableWindow(TRUE);
-    g_btnZoomTool.SetBitmaps(IDB_ZOOM_TOOL_N, IDB_ZOOM_TOOL_P, IDB_ZOOM_TOOL_H, IDB_ZOOM_TOOL_D);
+    SetFaces(g_btnZoomTool, kZoomFaces, true);
     g_btnPresets.EnableWindow(IsFilmMode() ? FALSE : TRUE);
-    g_btnPresets.SetBitmaps(IDB_PRESETS_N, IDB_PRESETS_P, IDB_PRESETS_H, IDB_PRESETS_D);
+    SetFaces(g_btnPresets, kPresetsFaces, true);
     for (CSkinButton* b : {&g_btnSelectTool, &g_btnDragTool, &g_btnZoomTool, &g_btnPresets}) Redraw(*b);
 }
 
@@ -439,16 +453,10 @@ void CMainDlg::EnableTools(BOOL enable) {
     g_btnZoomTool.EnableWindow(enable);
     g_btnPresets.EnableWindow(IsFilmMode() ? FALSE : enable);
     g_btnDragTool.EnableWindow(FALSE);
-    g_btnDragTool.SetBitmaps(IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D, IDB_DRAG_TOOL_D);
-    if (enable) {
-        g_btnSelectTool.SetBitmaps(IDB_SELECT_TOOL_N, IDB_SELECT_TOOL_P, IDB_SELECT_TOOL_H, IDB_SELECT_TOOL_D);
-        g_btnZoomTool.SetBitmaps(IDB_ZOOM_TOOL_N, IDB_ZOOM_TOOL_P, IDB_ZOOM_TOOL_H, IDB_ZOOM_TOOL_D);
-        g_btnPresets.SetBitmaps(IDB_PRESETS_N, IDB_PRESETS_P, IDB_PRESETS_H, IDB_PRESETS_D);
-    } else {
-        g_btnSelectTool.SetBitmaps(IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D);
-        g_btnZoomTool.SetBitmaps(IDB_ZOOM_TOOL_D, IDB_ZOOM_TOOL_D, IDB_ZOOM_TOOL_D, IDB_ZOOM_TOOL_D);
-        g_btnPresets.SetBitmaps(IDB_PRESETS_D, IDB_PRESETS_D, IDB_PRESETS_D, IDB_PRESETS_D);
-    }
+    SetFaces(g_btnDragTool, kDragFaces, false);
+    SetFaces(g_btnSelectTool, kSelectFaces, enable != FALSE);
+    SetFaces(g_btnZoomTool, kZoomFaces, enable != FALSE);
+    SetFaces(g_btnPresets, kPresetsFaces, enable != FALSE);
 }
 
 int CMainDlg::EnableAfterPreview() {
