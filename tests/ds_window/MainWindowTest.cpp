@@ -175,19 +175,20 @@ void CheckModesAndPages(WindowTest& t, HWND main) {
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(page) != 0; }, 5000));
         const RECT r = RectIn(main, page);
         EXPECT_TRUE(EqualRect(&r, &p.rect)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-        for (const Page& other : pages)
-            if (other.page != p.page) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, other.page))) << other.page;
+        for (const Page& other : pages) {
+            if (other.page != p.page) {
+                EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, other.page))) << other.page;
+            }
+        }
         for (int id : {10017, 10018, 10019}) EXPECT_EQ(IsWindowVisible(GetDlgItem(main, id)) != 0, p.settingsButtons) << id;
         std::vector<expect::Face> tabs = {{10020, p.generalTab}, {10021, p.imageTab}, {10025, p.aboutTab}};
         if (p.page == 10074) tabs = expect::kAdvancedFaces;
         const Screenshot shot = t.Photograph(main, p.state, tabs);
-        if (p.background) EXPECT_TRUE(ShowsSignature(shot, main, r.left, r.top, p.background, t.Language()));
-        for (const expect::Face& f : std::vector<expect::Face>{{10020, p.generalTab}, {10021, p.imageTab}, {10025, p.aboutTab}}) {
-            const RECT b = RectIn(main, GetDlgItem(main, f.id));
-            EXPECT_TRUE(ShowsSignature(shot, main, b.left, b.top, f.bitmap, t.Language())) << f.id;
+        if (p.background) {
+            EXPECT_TRUE(ShowsSignature(shot, main, r.left, r.top, p.background, t.Language()));
         }
+        t.ExpectFaces(shot, main, tabs);
         if (p.page == 10074) {
-            t.ExpectFaces(shot, main, expect::kAdvancedFaces);
             EXPECT_EQ(shot.At(main, 3, 3), Signature(10009, t.Language())) << "the Advanced background";
         }
     }
@@ -216,6 +217,8 @@ void CheckCustomResolution(WindowTest& t, HostSession& host, HWND main, z58test:
     HWND combo = GetDlgItem(page, 10026);
     ASSERT_EQ(ComboCount(combo), 11);
     EXPECT_EQ(ComboItem(combo, 10), t.String(129));
+    HWND descreen = GetDlgItem(page, 10027);
+    EXPECT_TRUE(IsWindowEnabled(descreen)) << "colour 24-bit at 50 dpi can be descreened";
 
     // Opened and left with Esc: the combo returns to its entry.
     HWND dialog = OpenCustomResolution(host, main);
@@ -279,7 +282,9 @@ void CheckCustomResolution(WindowTest& t, HostSession& host, HWND main, z58test:
             const z58test::SeenBox box = boxes.Seen()[before];
             EXPECT_EQ(box.wideText, range);
             const DWORD delay = box.seenAt - typedAt;
-            if (c.late) EXPECT_GE(delay, 750u) << "not before the 800 ms timer";
+            if (c.late) {
+                EXPECT_GE(delay, 750u) << "not before the 800 ms timer";
+            }
             prompt = c.late || delay < 750;
             EXPECT_TRUE(WaitUntil([&] { return Text(edit) == c.shown; }, 5000)) << "corrected to the nearest bound";
         }
@@ -302,6 +307,8 @@ void CheckCustomResolution(WindowTest& t, HostSession& host, HWND main, z58test:
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
     EXPECT_EQ(ComboSelection(combo), 10);
     EXPECT_EQ(ComboItem(combo, 10), t.String(99) + L"25600" + t.String(98));
+    EXPECT_FALSE(IsWindowEnabled(descreen)) << "no descreening above 3200 dpi";
+    EXPECT_EQ(ComboSelection(descreen), 0);
 }
 
 TEST_P(MainWindow, OpensSwitchesPagesQuitsAndComesBackInItsMode) {
@@ -493,7 +500,9 @@ TEST_F(EnglishWindow, StoredFilesThatCannotBeReadCountAsMissing) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(folder.Write("SimpleSettings.dat", c.simple));
         folder.Remove("Preview.bmp");
-        if (!c.preview.empty()) ASSERT_TRUE(folder.Write("Preview.bmp", c.preview));
+        if (!c.preview.empty()) {
+            ASSERT_TRUE(folder.Write("Preview.bmp", c.preview));
+        }
         HostSession host(folder);
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();

@@ -88,7 +88,7 @@ CMainDlg::~CMainDlg() {
     if (AfxGetApp()->m_pMainWnd == this) AfxGetApp()->m_pMainWnd = nullptr;
 }
 
-CMainDlg* CMainDlg::Current() { return static_cast<CMainDlg*>(AfxGetMainWnd()); }
+CMainDlg* CMainDlg::Current() { return dynamic_cast<CMainDlg*>(AfxGetMainWnd()); }
 
 int CMainDlg::CreateUI(IDsSink* sink, CWnd* parent, int*, int*) {
     m_sink = sink;
