@@ -250,7 +250,7 @@ Answer CapSet(CapabilityRecord& r, TW_CAPABILITY* cap) {
 
 // The pixel type whose bit depth ICAP_BITDEPTH stands for.
 uint16_t CurrentPixelType() {
-    if (g_NoWindow) return caps::CurrentU16(ICAP_PIXELTYPE);
+    if (g_NoUiMode) return caps::CurrentU16(ICAP_PIXELTYPE);
     uint16_t type = FrameAt(0).pixelType;
     caps::SetCurrentU16(ICAP_PIXELTYPE, type);
     return type;

@@ -2,7 +2,7 @@
 
 // All constant-initialised, so they hold their values before any dynamic initialiser runs.
 int g_KeepOpen = 1;
-int g_NoWindow = 0;
+int g_NoUiMode = 0;
 int g_JobsPresent = 0;
 char g_HostProgramName[z58::kHostNameField] = {};
 char g_HostProductName[z58::kHostNameField] = {};

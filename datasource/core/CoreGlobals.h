@@ -6,7 +6,7 @@
 
 // Data source object and open/enable flags.
 extern int g_KeepOpen;           // 1 at load; cleared by the sink's close request with nonzero
-extern int g_NoWindow;           // 1 when the host enabled with ShowUI 0
+extern int g_NoUiMode;           // 1 from an enable without the window until the next enable
 extern int g_JobsPresent;        // set by the scan request when the preview holds frames
 extern char g_HostProgramName[z58::kHostNameField];
 extern char g_HostProductName[z58::kHostNameField];

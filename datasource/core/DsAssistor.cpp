@@ -124,7 +124,7 @@ TW_UINT16 CDsAssistor::EnableDS(TW_USERINTERFACE* ui) {
 
     m_parent = static_cast<HWND>(ui->hParent);
     m_hostThread = GetCurrentThreadId();
-    g_NoWindow = ui->ShowUI == 0 ? 1 : 0;
+    g_NoUiMode = ui->ShowUI == 0 ? 1 : 0;
     TW_UINT16 result = TWRC_SUCCESS;
 
     if (m_ui->Create(this, m_parent) != 0) {
@@ -132,7 +132,7 @@ TW_UINT16 CDsAssistor::EnableDS(TW_USERINTERFACE* ui) {
         m_conditionCode = TWCC_LOWMEMORY;
         result = TWRC_FAILURE;
     } else if (ui->ShowUI) {
-        g_NoWindow = 0;
+        g_NoUiMode = 0;
         g_JobsPresent = 0;
         g_FrameSharpness = 0;
         m_ui->Show(1);

@@ -7,6 +7,7 @@
 #include "ImageFile.h"
 #include "ImageFinishing.h"
 #include "ImageStream.h"
+#include "JobAdjustments.h"
 #include "MainDlg.h"
 #include "ScanImage.h"
 #include "ScanSettings.h"
@@ -37,10 +38,10 @@ xfer::FinishSettings CurrentFinishSettings() {
     s.adjust = TablesOf(ScanSettingsA(), f);
     s.curve = TablesOf(ScanSettingsB(), f);
     const int k = f > 7 ? 7 : f;
-    s.hue = g_FrameHue[k][0];
-    s.saturation = g_FrameSaturation[k][0];
-    s.brightness = g_FrameBrightness[k][0];
-    CMainDlg* main = g_NoWindow ? nullptr : CMainDlg::Current();
+    s.hue = g_JobHue[k][0];
+    s.saturation = g_JobSaturation[k][0];
+    s.brightness = g_JobHsbBrightness[k][0];
+    CMainDlg* main = g_NoUiMode ? nullptr : CMainDlg::Current();
     s.colourAdjust = main && !main->IsSimpleMode() && (s.hue != 0 || s.saturation != 0 || s.brightness != 128);
     return s;
 }

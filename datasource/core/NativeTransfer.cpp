@@ -113,7 +113,7 @@ TW_UINT16 CImageInfoHandler::Execute(TwainTriplet* t) {
     }
     info->ImageWidth = static_cast<TW_INT32>(W);
     info->ImageLength = static_cast<TW_INT32>(L);
-    CMainDlg* main = g_NoWindow ? nullptr : CMainDlg::Current();
+    CMainDlg* main = g_NoUiMode ? nullptr : CMainDlg::Current();
     if (g_FrameRewind && ((main && main->IsFilmMode()) || frames) && g_FrameCounter > 0) --g_FrameCounter;
     return TWRC_SUCCESS;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-CMainDlg* Window() { return g_NoWindow ? nullptr : CMainDlg::Current(); }
+CMainDlg* Window() { return g_NoUiMode ? nullptr : CMainDlg::Current(); }
 
 // The preview view in multi-frame mode with at least one frame.
 bool MultiFrame() {
@@ -304,4 +304,19 @@ int CDsAssistor::Scan(CScanSettings* adjust, CScanSettings* curve) {
 int CDsAssistor::ScanDone() {
     if (CMainDlg* main = CMainDlg::Current()) main->EnableWindow(TRUE);
     return m_scanner->EndScan();
+}
+
+void ApplyJobsBeforeScan() {
+    CMainDlg* main = Window();
+    CPrescanView* view = main ? main->GetPrescanView() : nullptr;
+    if (!view) return;
+    JobRecord record;
+    const int jobs = view->GetJobCount();
+    if (view->IsMultiJobMode() && jobs > 0) {
+        for (int i = 0; i < jobs && i < kFrameCount; ++i)
+            if (view->GetJobRecord(&record, i)) view->ApplyJobRecord(record, i);
+        return;
+    }
+    view->CaptureJob(&record);
+    view->ApplyJobRecord(record, 0);
 }

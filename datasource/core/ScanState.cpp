@@ -9,7 +9,7 @@ int g_RequestedXResolution = 0;
 int g_RequestedYResolution = 0;
 int g_ImageWidth = 0;
 int g_ScanJobIndex = 1;
-int g_LineArtThreshold[8] = {128, 128, 128, 128, 128, 128, 128, 128};
+int g_ScanRequested = 0;
 CScanSettings* g_ScanSettingsA = nullptr;
 CScanSettings* g_ScanSettingsB = nullptr;
 

@@ -10,8 +10,8 @@ extern int g_IsPreviewScan;            // the current scan is a preview (copy ta
 extern int g_RequestedXResolution;     // requested resolutions of the current scan, dpi
 extern int g_RequestedYResolution;
 extern int g_ImageWidth;               // width of the output lines in pixels
-extern int g_ScanJobIndex;             // job counter shown by the progress window
-extern int g_LineArtThreshold[8];        // per-frame line-art threshold levels (128)
+extern int g_ScanJobIndex;             // job counter shown by the progress window (the window sets 0)
+extern int g_ScanRequested;            // set by the window when the user starts a scan
 extern CScanSettings* g_ScanSettingsA; // global A: adjustment tables (the device makes one if null)
 extern CScanSettings* g_ScanSettingsB; // global B: curve tables
 
@@ -38,3 +38,7 @@ extern LineFilterState g_LineFilter;
 // Global A and B, created on first use when the window has not provided them.
 CScanSettings& ScanSettingsA();
 CScanSettings& ScanSettingsB();
+
+// Before a scan from the window: every job of the preview view (multi-job mode) has its record
+// applied to its scan slot; without jobs the current pages are captured and applied as job 0.
+void ApplyJobsBeforeScan();

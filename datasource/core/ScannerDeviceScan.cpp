@@ -6,6 +6,7 @@
 #include "CoreGlobals.h"
 #include "FrameValues.h"
 #include "ImageProcessor.h"
+#include "JobAdjustments.h"
 #include "LookupTable.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
@@ -15,6 +16,7 @@
 #include "ScanState.h"
 #include "ScannerDevice.h"
 #include "StatusMessages.h"
+#include "TransferWindow.h"
 #include "UiStrings.h"
 
 namespace {
@@ -37,21 +39,6 @@ int FrameCount() {
 int CurrentFrame() { return g_FrameCounter > 0 ? g_FrameCounter - 1 : 0; }
 
 void ErrorBox(const char* text) { ShowMessageBox(text, LoadUiString(IDS_BRAND), MB_OK | MB_ICONERROR); }
-
-// Enables the main window's buttons again after a scan.
-void RestoreToolbarAfterScan() {
-    CMainDlg* main = CMainDlg::Current();
-    if (!main || !main->GetSafeHwnd()) return;
-    static const int kButtons[] = {10014, 10016, IDC_SCAN, 10009, 10010, 10011, 10012, 10013, 10017, 10018,
-                                   10019, 10020, 10021, IDC_QUIT, 10002, 10007, 10008};
-    for (int id : kButtons)
-        if (HWND button = ::GetDlgItem(main->m_hWnd, id)) {
-            ::EnableWindow(button, TRUE);
-            ::InvalidateRect(button, nullptr, TRUE);
-        }
-    if (main->IsFilmMode())
-        if (HWND presets = ::GetDlgItem(main->m_hWnd, 10007)) ::EnableWindow(presets, FALSE);
-}
 
 }  // namespace
 
@@ -161,7 +148,7 @@ void CScannerDevice::LoadToneTables(int frame) {
     };
     if (p.pixelType == kLineArt) {
         CLookupTable table(16);
-        const int level = g_NoWindow ? 128 : g_LineArtThreshold[frame < 0 || frame > 7 ? 0 : frame];
+        const int level = g_NoUiMode ? 128 : g_JobThreshold[frame < 0 || frame > 7 ? 0 : frame];
         processor.BuildContrastLut(level, &table);
         for (DWORD channel = 0; channel < 3; ++channel) load(table, channel);
         return;
@@ -286,7 +273,7 @@ int CScannerDevice::PrepareScan(int* pixelsPerLineOut, int* pixelsPerLine, int* 
         g_ColorMatchConfig.flags = 18;
     }
 
-    if (g_NoWindow) {
+    if (g_NoUiMode) {
         g_SharpnessChoice = 0;
         BuildNoWindowTables();
     }
@@ -296,7 +283,7 @@ int CScannerDevice::PrepareScan(int* pixelsPerLineOut, int* pixelsPerLine, int* 
     CMainDlg* main = CMainDlg::Current();
     if (main && main->IsSimpleMode()) g_AdjustTablesFlag = g_CurveTablesFlag = 0;
     if (negative) g_AdjustTablesFlag = 0;
-    if (g_NoWindow) {
+    if (g_NoUiMode) {
         g_FrameCounter = 1;
         f = 0;
         g_AdjustTablesFlag = g_CurveTablesFlag = 0;

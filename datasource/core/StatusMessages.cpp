@@ -9,6 +9,8 @@ int ShowMessage(CWnd*, LPCSTR text, LPCSTR, UINT type) { return AfxMessageBox(te
 
 int ShowMessageBox(LPCSTR text, LPCSTR, UINT type) { return AfxMessageBox(text, type); }
 
+int ShowMessageBox(LPCWSTR text, LPCSTR, UINT type) { return AfxMessageBox(text, type); }
+
 void ShowScannerStatus(BYTE status) {
     g_StatusShown = 1;
     const char* text = z58::StatusMessageTable::TextFor(status);

@@ -15,18 +15,6 @@ CScanParam g_AssistorParam;
 
 CScanParam& ScanParamAt(int f) { return g_ScanParams[f < 0 ? 0 : f > 7 ? 7 : f]; }
 
-namespace {
-struct HsbDefaults {
-    HsbDefaults() {
-        for (auto& frame : g_FrameBrightness)
-            for (auto& v : frame) v = 128;
-    }
-};
-}  // namespace
-int32_t g_FrameHue[8][4] = {};
-int32_t g_FrameSaturation[8][4] = {};
-int32_t g_FrameBrightness[8][4] = {};
-static HsbDefaults s_hsbDefaults;
 
 CScanImage& TransferImage() {
     static CScanImage image;  // its samples go with the module when it is unloaded

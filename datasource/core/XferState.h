@@ -22,12 +22,6 @@ extern CScanParam g_AssistorParam;
 // Frame f clamped to 0..7.
 CScanParam& ScanParamAt(int f);
 
-// Per-frame hue, saturation and brightness (eight frames × four channels; the first is used),
-// written by the adjustment pages; defaults 0, 0, 128.
-extern int32_t g_FrameHue[8][4];
-extern int32_t g_FrameSaturation[8][4];
-extern int32_t g_FrameBrightness[8][4];
-
 // The assistor's first image: the whole frame of a native or file transfer.
 CScanImage& TransferImage();
 

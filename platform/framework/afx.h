@@ -561,6 +561,8 @@ private:
 // Declared here for the exception reports; defined with the application object.
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
+// The same box with a UTF-16 text, which keeps its language whatever the process's code page.
+int AfxMessageBox(LPCWSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 // A string-table entry of the module's resources as UTF-16 (empty when absent), for texts that

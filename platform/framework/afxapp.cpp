@@ -183,6 +183,14 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
     return ::MessageBoxA(::GetActiveWindow(), lpszText ? lpszText : "", AfxGetAppName(), nType);
 }
 
+int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT) {
+    wchar_t title[MAX_PATH] = {};
+    ::MultiByteToWideChar(CP_ACP, 0, AfxGetAppName(), -1, title, MAX_PATH);
+    CWinApp* app = AfxGetApp();
+    return ::MessageBoxW(app ? MessageBoxOwner(app->m_pMainWnd) : ::GetActiveWindow(), lpszText ? lpszText : L"",
+                         title, app ? WithDefaultIcon(nType) : nType);
+}
+
 // The string-table text is shown wide, so that a module's language shows whatever the process's
 // code page is.
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT) {
@@ -191,11 +199,7 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT) {
         LPCWSTR fallback = FrameworkText(nIDPrompt);
         text = fallback ? std::wstring(fallback) : L"Message " + std::to_wstring(nIDPrompt);
     }
-    wchar_t title[MAX_PATH] = {};
-    ::MultiByteToWideChar(CP_ACP, 0, AfxGetAppName(), -1, title, MAX_PATH);
-    CWinApp* app = AfxGetApp();
-    return ::MessageBoxW(app ? MessageBoxOwner(app->m_pMainWnd) : ::GetActiveWindow(), text.c_str(), title,
-                         app ? WithDefaultIcon(nType) : nType);
+    return AfxMessageBox(text.c_str(), nType);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "ProcessStart.h"
+
 namespace dstest {
 
 std::string ProgramFolder() {
@@ -17,21 +19,6 @@ namespace {
 
 void CopyIfPresent(const std::string& from, const std::string& to) {
     if (GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES) CopyFileA(from.c_str(), to.c_str(), FALSE);
-}
-
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(folder + name + "\\");
-            else DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 // Other runs in the same Wine server (another build's tests) may hold the source's mutex for a
@@ -59,7 +46,7 @@ DsFolder::DsFolder(const char* language) {
     char name[64];
     std::snprintf(name, sizeof name, "z58core-%lu-%d\\", GetCurrentProcessId(), ++counter);
     m_path = std::string(temp) + name;
-    RemoveTree(m_path);
+    z58test::RemoveTree(m_path);
     CreateDirectoryA(m_path.c_str(), nullptr);
     const std::string bin = ProgramFolder();
     CopyFileA((bin + language + "\\KOVALTE Z58.ds").c_str(), DsPath().c_str(), FALSE);
@@ -73,7 +60,7 @@ DsFolder::DsFolder(const char* language) {
     SetEnvironmentVariableA("FAKE_TOLMDRV_LOG", DriverLog().c_str());
 }
 
-DsFolder::~DsFolder() { RemoveTree(m_path); }
+DsFolder::~DsFolder() { z58test::RemoveTree(m_path); }
 
 void DsFolder::Script(const char* key, int value) const {
     WritePrivateProfileStringA("fake", key, std::to_string(value).c_str(), (m_path + "TOLMDRV.ini").c_str());

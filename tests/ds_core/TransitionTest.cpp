@@ -187,9 +187,12 @@ TEST_F(Transitions, WindowThatCannotBeCreatedFailsTheEnableInState400) {
     // still-image step must not turn the failure into success.
     EXPECT_EQ(ds.Enable(1, reinterpret_cast<HWND>(0x0BAD0BAC)), TWRC_FAILURE);
     EXPECT_EQ(ds.Status(), TWCC_LOWMEMORY);
-    ASSERT_TRUE(watcher.WaitFor(1));
-    EXPECT_EQ(watcher.Seen()[0].caption, "KOVALTE");
+    // The window says so under the application's title, then the enable with the brand caption.
+    ASSERT_TRUE(watcher.WaitFor(2));
+    EXPECT_EQ(watcher.Seen()[0].caption, "KOVALTE Z58");
     EXPECT_EQ(watcher.Seen()[0].text, "Create UI fail.");
+    EXPECT_EQ(watcher.Seen()[1].caption, "KOVALTE");
+    EXPECT_EQ(watcher.Seen()[1].text, "Create UI fail.");
     EXPECT_EQ(ds.Disable(), TWRC_FAILURE) << "still in state 400";
     EXPECT_EQ(ds.Status(), TWCC_SEQERROR);
     EXPECT_EQ(ds.Enable(1, host.Handle()), TWRC_SUCCESS);

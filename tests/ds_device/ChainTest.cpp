@@ -47,14 +47,14 @@ protected:
         ASSERT_TRUE(pelcore.Installed() && sim.Installed());
         SetEnvironmentVariableA("Z58_SIMULATOR", Z58_SIM_SCENARIO);
         ResetFrameValues();
-        g_NoWindow = 1;
+        g_NoUiMode = 1;
         g_FrameCounter = 1;
         g_RequestedXResolution = g_RequestedYResolution = 300;
         WaitForFreeMutex();
     }
     void TearDown() override {
         EXPECT_EQ(watcher.Count(), 0u);
-        g_NoWindow = 0;
+        g_NoUiMode = 0;
     }
     z58test::MessageBoxWatcher watcher;
     Installed pelcore{"Pelcore.dll"}, sim{"UsbScanSim.dll"};

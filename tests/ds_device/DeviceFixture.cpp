@@ -44,7 +44,7 @@ void DeviceTest::SetUp() {
     SetEnvironmentVariableA("FAKE_TOLMDRV_SCRIPT", (m_dir + "TOLMDRV.ini").c_str());
     SetEnvironmentVariableA("FAKE_TOLMDRV_LOG", (m_dir + "TOLMDRV.log").c_str());
     SetEnvironmentVariableA("VEXMURA_LOG", (m_dir + "vexmura.log").c_str());
-    g_NoWindow = 0;
+    g_NoUiMode = 0;
     g_IsPreviewScan = 0;
     g_FrameCounter = 1;
     g_ScanCancelled = 0;

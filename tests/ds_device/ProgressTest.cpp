@@ -22,7 +22,7 @@ bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id
 
 TEST(Progress, WarmUpAndScanFaces) {
     g_IsPreviewScan = 0;
-    g_MultiJobMode = 0;
+    g_MultiJobFlag = 0;
     std::strcpy(g_HostProductName, "Test Host");
     CScanProgress progress;
     progress.Show(1);
@@ -61,7 +61,7 @@ TEST(Progress, PreviewHidesTheJobAndHostAndMultiJobCounts) {
     const Case cases[] = {{1, 0, 1, 0, "Scan Job: 1/1"}, {0, 1, 2, 3, "Scan Job:2/3"}};
     for (const Case& c : cases) {
         g_IsPreviewScan = c.preview;
-        g_MultiJobMode = c.multi;
+        g_MultiJobFlag = c.multi;
         g_ScanJobIndex = c.index;
         g_JobCount = c.count;
         CScanProgress progress;
@@ -72,7 +72,7 @@ TEST(Progress, PreviewHidesTheJobAndHostAndMultiJobCounts) {
         for (int id : {IDC_JOB_LABEL, IDC_DEST_CAPTION, IDC_DEST_LABEL})
             EXPECT_EQ(Visible(dialog, id), !c.preview) << id;
     }
-    g_IsPreviewScan = g_MultiJobMode = g_JobCount = 0;
+    g_IsPreviewScan = g_MultiJobFlag = g_JobCount = 0;
     g_ScanJobIndex = 1;
 }
 

@@ -15,8 +15,12 @@ bool PrepareWindowThread() {
 }
 }  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher(int answer, DWORD pollMs)
-    : m_answer(answer), m_pollMs(pollMs), m_prepared(PrepareWindowThread()), m_thread([this] { Run(); }) {}
+MessageBoxWatcher::MessageBoxWatcher(int answer, DWORD pollMs, DWORD process)
+    : m_answer(answer),
+      m_pollMs(pollMs),
+      m_process(process ? process : GetCurrentProcessId()),
+      m_prepared(PrepareWindowThread()),
+      m_thread([this] { Run(); }) {}
 
 MessageBoxWatcher::~MessageBoxWatcher() {
     m_stop = true;
@@ -33,7 +37,7 @@ void MessageBoxWatcher::Run() {
 BOOL CALLBACK MessageBoxWatcher::EnumProc(HWND hwnd, LPARAM self) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(hwnd)) return TRUE;
+    if (pid != reinterpret_cast<MessageBoxWatcher*>(self)->m_process || !IsWindowVisible(hwnd)) return TRUE;
     char cls[16] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
     // A message box is a dialog with the static text control 0xFFFF.
@@ -52,14 +56,15 @@ void MessageBoxWatcher::Handle(HWND hwnd) {
         }
     }
     char caption[256] = {}, text[2048] = {};
-    wchar_t wideText[2048] = {};
+    wchar_t wideText[2048] = {}, wideCaption[256] = {};
     GetWindowTextA(hwnd, caption, sizeof caption);
     GetDlgItemTextA(hwnd, 0xFFFF, text, sizeof text);
     GetDlgItemTextW(hwnd, 0xFFFF, wideText, 2048);
+    GetWindowTextW(hwnd, wideCaption, 256);
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_handled.push_back(hwnd);
-        m_seen.push_back({caption, text, wideText});
+        m_seen.push_back({caption, text, wideText, wideCaption, GetTickCount()});
     }
     PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(m_answer.load(), BN_CLICKED), 0);
 }

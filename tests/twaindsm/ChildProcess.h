@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DsmHost.h"
+#include "ProcessStart.h"
 
 namespace bench {
 
@@ -15,26 +16,13 @@ struct ChildResult {
 
 inline ChildResult RunChild(const std::string& commandLine, const TempFolder& tmp, DWORD timeoutMs = 60000) {
     ChildResult r;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     const std::string outPath = tmp / "child.out", errPath = tmp / "child.err";
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = commandLine;
-    if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-        GetExitCodeProcess(pi.hProcess, &r.exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+    const z58test::StartedProcess child = z58test::StartProcess(commandLine, outPath, errPath);
+    if (child.process) {
+        if (WaitForSingleObject(child.process, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(child.process, 99);
+        GetExitCodeProcess(child.process, &r.exitCode);
+        CloseHandle(child.process);
     }
-    CloseHandle(out);
-    CloseHandle(err);
     r.out = ReadText(outPath);
     r.err = ReadText(errPath);
     for (std::string* s : {&r.out, &r.err}) {  // text-mode line ends

@@ -1,53 +1,314 @@
-// The data source's main dialog (resource 10008): the application's main window while it exists
-// and the hub through which the core reaches the pages, views and panels.
+// The data source's main dialog (resource 10008): a modeless, captionless window with a rounded
+// top, drawn from bitmaps, that the core creates over the host's window at every enable and
+// destroys at every disable. It owns every page, view, panel and settings object of the window, is
+// the application's main window while it exists, and is the hub through which the pages, views,
+// panels and the data source core reach each other.
+//
+// MainDlg.cpp: creation, start-up, painting, destruction and the window procedure.
+// MainDlgControls.cpp: the controls, modes, pages and toolbar states.
+// MainDlgScan.cpp, MainDlgTools.cpp, MainDlgPreview.cpp, MainDlgColor.cpp, MainDlgSettings.cpp,
+// MainDlgFilm.cpp: the scan command, the preview tools, the preview, the colour choice, the
+// settings files and the film handling.
 #pragma once
 #include <afxwin.h>
 
-#include "DsSink.h"
+#include <string>
 
+#include "BlankPageDlg.h"
+#include "DsSink.h"
+#include "FilmPanelDlg.h"
+#include "GeneralSettingDlg.h"
+#include "ImageAdjustDlg.h"
+#include "InfoDlg.h"
+#include "LargeImageWarnDlg.h"
+#include "MultiScanDlg.h"
+#include "RulerInfo.h"
+#include "RulerWnd.h"
+#include "ScanDocument.h"
+#include "ScanPreset.h"
+#include "ScanSettings.h"
+#include "SkinButton.h"
+
+class CCurvesDlg;
+class CGeneralAdjustDlg;
+class CHsbDlg;
+class CLevelDlg;
+class COffscreenBitmap;
 class CPrescanView;
+class CPreviewImageWnd;
+class CScanImage;
 
 class CMainDlg : public CDialog, public CDsSinkLink {
 public:
     explicit CMainDlg(CWnd* parent = nullptr);
     ~CMainDlg() override;
 
-    // The main dialog while one exists, else null.
+    // The main dialog through the application's main-window pointer, or null.
     static CMainDlg* Current();
+    static CMainDlg* FromApp() { return Current(); }
 
+    // 1 when the window exists with its region; 0 after "Create UI fail.".
     int CreateUI(IDsSink* sink, CWnd* parent, int* reserved1, int* reserved2) override;
-    void SaveSettings();
 
-    int IsFilmMode() const { return 0; }
-    int IsNegativeFilm() const { return 0; }
-    int IsAutoCut() const { return 0; }
-    int IsAutoAdjust() const { return 0; }
-    int IsSimpleMode() const { return 1; }
+    // ---- the hub -------------------------------------------------------------------------------
+    CGeneralSettingDlg* GetGeneralSettingDlg() { return &m_generalSetting; }
+    CImageAdjustDlg* GetImageAdjustDlg() { return &m_imageAdjust; }
+    CGeneralAdjustDlg* GetGeneralAdjustDlg() const { return m_imageAdjust.GetGeneralAdjustDlg(); }
+    CCurvesDlg* GetCurvesDlg() const { return m_imageAdjust.GetCurvesDlg(); }
+    CLevelDlg* GetLevelDlg() const { return m_imageAdjust.GetLevelDlg(); }
+    CHsbDlg* GetHsbDlg() const { return m_imageAdjust.GetHsbDlg(); }
+    CMultiScanDlg* GetMultiScanDlg() { return &m_multiScan; }
+    CScanDocument* GetScanDocument() { return &m_document; }
     CPrescanView* GetPrescanView() const { return m_prescanView; }
-    int GetRotation() const { return 0; }
-    int GetHorzMirror() const { return 0; }
-    int GetVertMirror() const { return 0; }
-    // The colour-profile folder beside the module, with its trailing backslash.
-    CString GetIcmFolder() const;
-    void SetFrameCount(int count) { m_frameCount = count < 0 ? 0 : (count > 5 ? 5 : count); }
-    int GetFrameCount() const { return m_frameCount; }
+    CPreviewImageWnd* GetPreviewImageWnd() const { return m_store; }
+    COffscreenBitmap* GetPreviewSurface() const;
+    CLargeImageWarnDlg& GetLargeImageWarnDlg() { return m_largeImageWarn; }
+    int IsSimpleMode() const { return m_primaryMode; }
+    int IsAutoCut() const { return m_autoCut; }
+    void SetAutoCut(int flag) { m_autoCut = flag; }
+    // Asks the preview image store, caches and returns the answer.
+    int HasPreview();
+    int HasFilmPreview() const { return m_restoredPreview; }
+    void SetHasFilmPreview(int flag) { m_restoredPreview = flag; }
+    // 0 in Primary mode (always A4), else the General Setting page's scan size; cached.
+    int GetPaperSizeIndex();
+    CScanImage* GetWorkImage(int paper);
+    CScanImage* GetOriginalImage(int paper);
+    CScanImage* GetFrameImage();
+    CScanImage* GetFilmWorkImage();
+    CScanImage* GetGrayScratchImage() const { return m_grayScratch; }
+    CRect& GetPreviewRect(CRect& out);
+    CRect& GetInfoRect(CRect& out);
+    CRect& GetLayoutRect(CRect& out);
+    int GetPreviewTool() const { return m_previewTool; }
+    // Also loads the tool's cursor from the module.
+    void SetPreviewTool(UINT cursor, int tool);
+    void SetPreviewToolIndex(int tool) { m_previewTool = tool; }
+    void UpdateContrastControls();
+    // The colour-profile folder beside the module ("ColorICM\" or "OriginalICM\").
+    CString GetIcmFolder() const { return m_icmFolder; }
     void SetStatusShown(int flag) { m_statusShown = flag; }
     int GetStatusShown() const { return m_statusShown; }
 
-    void OnScan();
-    void OnOneTouchScan(int task);
-    void OnQuit();
+    // ---- film (what the core reads; the film handling fills the rest) -------------------------
+    int IsFilmMode() const;
+    int IsNegativeFilm() const { return m_negativeFilm; }
+    int IsAutoAdjust();
+    int GetRotation() const;
+    int GetHorzMirror() const;
+    int GetVertMirror() const;
+    CFilmPanelDlg* GetFramePanel(int index);
+    void SetFrameCount(int count) { m_frameCount = count < 0 ? 0 : (count > kFramePanels ? kFramePanels : count); }
+    int GetFrameCount() const { return m_frameCount; }
+    void EnableFilmScan(BOOL enable);
+    void LoadFilmSettings();
+    void ShowFramePanels(int show);
+    void SetupFilmStripView();
+    void LoadFilmPreview();
+    void ApplyFilmLuts(CScanImage* image);
+    void ResetMultiScanItems();
+
+    // ---- controls, modes and pages -----------------------------------------------------------
+    void InitSkinButtons();
+    void LayoutControls();
+    void ShowModeControls(int primary);
+    void DisableTools();
+    void EnableToolsAfterPreview();
+    void EnableTools(BOOL enable);
+    int EnableAfterPreview();
+    void EnableAdjustControls(BOOL contrast);
+    void ClearPreviewImages();
+    int DiscardPreview();
+    void DisableForScan();
+    // The Inch/Cm button enabled and shown with the bitmaps and tooltip of the current unit.
+    void ShowUnitButton();
+
+    // ---- scan command -------------------------------------------------------------------------
+    // The large-image warning run modally (multi-scan panel disabled meanwhile); TRUE on OK.
+    BOOL ConfirmLargeImage();
+
+    // ---- preview tools, rulers, information strip --------------------------------------------
+    void UpdateRulers();
+    void UpdateSizeInfo();
+    void DrawInfoStrip(CDC* pDC);
+
+    // ---- preview and its adjustment chain -----------------------------------------------------
+    void DrawPreview();
+    void RefreshPreview();
+    void AdjustGrayImage(CScanImage* image);
+    void AdjustColorImage(CScanImage* image);
+    void AdjustImageSimple(CScanImage* image);
+    void SharpenImage(CScanImage* image);
+
+    // ---- colour choice ------------------------------------------------------------------------
+    void EnableColorChoice(int enable);
+    void MatchGrayImage(CScanImage* image);
+
+    // ---- settings files -----------------------------------------------------------------------
+    // Writes the settings files beside the module; nothing while the source runs without window.
+    void SaveSettings();
+    void WriteSettingsFile(const char* path, int param);
+    void LoadSettingsFile(const char* path, int param);
+
+    static constexpr int kFramePanels = 5;
 
 protected:
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    // Enter never closes the window.
     void OnOK() override {}
+    // Esc runs the quit path through the window procedure.
     void OnCancel() override {}
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // Subclasses the toolbar buttons of the template onto the module-wide objects.
-    void InitSkinButtons();
+
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC) { return TRUE; }
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnNcHitTest(CPoint point);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg void OnEnable(BOOL bEnable);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg LRESULT OnUpdateResolution(WPARAM, LPARAM);
+
+    afx_msg void OnQuit();
+    afx_msg void OnModeSwitch();
+    afx_msg void OnGeneralSettingTab();
+    afx_msg void OnImageAdjustTab();
+    afx_msg void OnAbout();
+    afx_msg void OnSelectTool();
+    afx_msg void OnDragTool();
+    afx_msg void OnZoomTool();
+    afx_msg void OnBatchScan();
+    afx_msg void OnPresets();
+    afx_msg void OnHelp();
+    afx_msg void OnUnitToggle();
+    afx_msg void OnTaskPhotograph();
+    afx_msg void OnTaskMagazine();
+    afx_msg void OnTaskOcr();
+    afx_msg void OnTaskWeb();
+    afx_msg void OnTaskCustom();
+    afx_msg void OnScan();
+    afx_msg void OnPreviewAdvanced();
+    afx_msg void OnPreviewPrimary();
+    afx_msg void OnLoadScanSetting();
+    afx_msg void OnSaveScanSetting();
+    afx_msg void OnResetScanSetting();
+    afx_msg void OnScanFilm();
+    afx_msg void OnFlip();
+    afx_msg void OnRotateCcw();
+    afx_msg void OnRotateCw();
+    afx_msg void OnFilmTypeChange();
+    afx_msg void OnBeautifulMark();
+    afx_msg void OnCommonMark();
+    afx_msg void OnBeautiful();
+    afx_msg void OnCommon();
+    DECLARE_MESSAGE_MAP()
 
 private:
-    CPrescanView* m_prescanView = nullptr;
-    int m_statusShown = 0;
+    // Construction step 2: SimpleSettings.dat (mode, film type, selection), defaults when it is
+    // missing, short or inconsistent.
+    void ReadSimpleSettings();
+    void WriteSimpleSettings(const std::string& folder);
+    // Start-up step 19: Preview.bmp; a file that cannot be read as a colour bitmap counts as none.
+    void RestorePreview();
+    // A scan request from the Scan or a task button; during a scan it cancels that scan.
+    void RequestScan(bool saveFirst);
+    // The colour-mode step on the working preview for a colour-mode index (the start-up sharpens
+    // neither 16-bit grey nor 48-bit colour, a mode switch sharpens every mode but black-and-white).
+    void ApplyModeStep(CScanImage* work, int mode, bool modeSwitch);
+    // The background of the current mode into its surface.
+    void ShowBackground();
+    // A mode switch with a preview of another size than A4: the preview, its file, the jobs and the
+    // zoom go.
+    void DiscardForModeSwitch();
+    // The working preview rebuilt from the original for the new mode.
+    void RebuildWorkingPreview();
+    // The skinned button object of a control of the table (a module-wide or a member button).
+    CSkinButton* ButtonFor(int id);
+    void ShowPage(CWnd& page, BOOL show);
+    void ShowSettingsButtons(BOOL show);
+    int ColourModeForSwitch() const;
+
+    // The film-type combo stays the system's own window (its item keeps the module's language).
+    CComboBox& FilmTypeCombo();
+    // Template bindings.
+    CStatic m_beautifulMark;
+    CStatic m_commonMark;
+
+    CHorzRulerWnd m_horzRuler;
+    CVertRulerWnd m_vertRuler;
+    CLargeImageWarnDlg m_largeImageWarn;
+    int m_negativeFilm = 0;
+    int m_filmType = 0;
+    int m_filmMode = 0;
+    std::string m_previewPath;
+    std::string m_filmPreviewPath;
+    CString m_icmFolder;
+    int m_initialising = 0;
+    CRect m_previewArea;
+    CInfoDlg m_info;
+    CRect m_selection;
+    int m_currentPreset = 0;
+    ScanPreset m_presets[5] = {};
+    CBitmap m_primaryBackground;
+    CBitmap m_advancedBackground;
+    CBitmap m_emptyPreview;
+    CBitmap m_infoStripBackground;
+    CBitmap m_choiceChosen;
+    CBitmap m_choiceOther;
+    COffscreenBitmap* m_primarySurface = nullptr;
+    COffscreenBitmap* m_advancedSurface = nullptr;
+    int m_primaryMode = 1;
+    CRect* m_dragStrip = nullptr;
+    // Member buttons: 10006, 10025, 10022, 10023, 10024, 10088, 10089, 10090, 10084, 10099, 10101.
+    CSkinButton m_btnBatchScan;
+    CSkinButton m_btnAbout;
+    CSkinButton m_btnFilmPicture;
+    CSkinButton m_btnMarkA;
+    CSkinButton m_btnMarkB;
+    CSkinButton m_btnFlip;
+    CSkinButton m_btnRotateCcw;
+    CSkinButton m_btnRotateCw;
+    CSkinButton m_btnScanFilm;
+    CSkinButton m_btnBeautiful;
+    CSkinButton m_btnCommon;
+    CFilmPanelDlg m_framePanels[kFramePanels];
     int m_frameCount = 0;
+    int m_selectedFrame = -1;
+    int m_enlargedFrame = -1;
+    CGeneralSettingDlg m_generalSetting;
+    CImageAdjustDlg m_imageAdjust;
+    CBlankPageDlg m_aboutPage;
+    CMultiScanDlg m_multiScan;
+    int m_page = 0;
+    CPreviewImageWnd* m_store = nullptr;
+    CPrescanView* m_prescanView = nullptr;
+    int m_hasPreview = 0;
+    CScanDocument m_document;
+    int m_paperSize = 0;
+    int m_rulersShown = 1;
+    int m_inchUnit = 1;
+    int m_previewTool = 0;
+    int m_selectToolFlag = 1;
+    int m_dragToolFlag = 0;
+    int m_zoomToolFlag = 0;
+    BYTE* m_lineBuffer = nullptr;
+    int m_lineBytes = 1000000;
+    CScanSettings m_simpleSettings;
+    CScanSettings m_scanSettings[8];
+    CScanSettings m_curveSettings[8];
+    int m_restoredPreview = 0;
+    CScanImage* m_restoredImage = nullptr;
+    std::wstring m_infoTexts[7];
+    int m_resolution = 0;
+    BYTE m_colourMode = 0;
+    int m_autoCut = 1;
+    int m_presetApplied = 0;
+    RulerInfo m_rulerInfo;
+    CScanImage* m_grayScratch = nullptr;
+    int m_colorChoice = 1;
+    int m_statusShown = 0;
+    HCURSOR m_toolCursor = nullptr;
+    bool m_destroying = false;
 };

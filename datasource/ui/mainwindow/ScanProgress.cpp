@@ -12,6 +12,7 @@
 #include "MainDlg.h"
 #include "PrescanView.h"
 #include "ScanState.h"
+#include "SkinnedWindow.h"
 #include "StatusMessages.h"
 #include "UiStrings.h"
 
@@ -210,7 +211,7 @@ BOOL CScanProgressDlg::OnInitDialog() {
         ::SetWindowPos(cancel, nullptr, 145, 120, 110, 33, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     char job[64];
-    if (g_MultiJobMode)
+    if (g_MultiJobFlag)
         snprintf(job, sizeof job, "%s%d/%d", static_cast<LPCSTR>(LoadUiString(IDS_SCAN_JOB)), g_ScanJobIndex,
                  g_JobCount);
     else
@@ -233,18 +234,11 @@ BOOL CScanProgressDlg::OnInitDialog() {
     delete m_dragStrip;
     m_dragStrip = new CRect(0, 0, kWidth - 30, 23);
 
-    HRGN round = CreateRoundRectRgn(0, 0, kWidth, kHeight / 2, 26, 26);
-    HRGN body = CreateRectRgn(0, 22, kWidth, kHeight + 2);
-    HRGN shape = CreateRectRgn(0, 0, 0, 0);
-    const bool made = round && body && shape && CombineRgn(shape, round, body, RGN_OR) != ERROR;
-    if (round) DeleteObject(round);
-    if (body) DeleteObject(body);
-    if (!made || !SetWindowRgn(shape, TRUE)) {
-        if (shape) DeleteObject(shape);
+    if (!ApplyWindowShape(m_hWnd, z58ui::PopupShape(z58ui::Box{0, 0, kWidth, kHeight}, kWidth, kHeight), TRUE)) {
         ShowMessageBox(LoadUiString(IDS_CREATE_UI_FAIL), LoadUiString(IDS_BRAND), MB_OK);
         return FALSE;
     }
-    return TRUE;  // the window owns the region now
+    return TRUE;
 }
 
 BOOL CScanProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

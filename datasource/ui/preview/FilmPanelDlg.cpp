@@ -1,0 +1,5 @@
+#include "FilmPanelDlg.h"
+
+#include "../ResourceIds.h"
+
+CFilmPanelDlg::CFilmPanelDlg() : CDialog(IDD_FILM_PANEL, nullptr) {}

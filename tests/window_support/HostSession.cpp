@@ -1,0 +1,126 @@
+#include "HostSession.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "ProcessStart.h"
+#include "WindowDriver.h"
+
+namespace z58win {
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string t;
+    for (char c : s)
+        if (c != '\r') t += c;
+    return t;
+}
+
+}  // namespace
+
+std::string ProgramFolder() { return z58test::ProgramFolder(); }
+
+ModuleFolder::ModuleFolder(const std::string& language) : m_language(language) {
+    static int counter = 0;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "z58window-%lu-%d\\", GetCurrentProcessId(), ++counter);
+    m_path = std::string(temp) + name;
+    z58test::RemoveTree(m_path);
+    CreateDirectoryA(m_path.c_str(), nullptr);
+    CreateDirectoryA((m_path + "ColorICM").c_str(), nullptr);
+    CreateDirectoryA((m_path + "OriginalICM").c_str(), nullptr);
+    const std::string bin = ProgramFolder();
+    m_ready = CopyFileA((bin + language + "\\KOVALTE Z58.ds").c_str(), DsPath().c_str(), FALSE) &&
+              CopyFileA((bin + "TOLMDRV.dll").c_str(), File("TOLMDRV.dll").c_str(), FALSE) &&
+              CopyFileA((bin + "Vexmura.dll").c_str(), File("Vexmura.dll").c_str(), FALSE);
+    m_library = std::make_unique<z58test::ProductFolderFile>("Pelcore.dll");
+    m_simulator = std::make_unique<z58test::ProductFolderFile>("UsbScanSim.dll");
+    m_ready = m_ready && m_library->Installed() && m_simulator->Installed();
+}
+
+ModuleFolder::~ModuleFolder() {
+    m_simulator.reset();
+    m_library.reset();
+    z58test::RemoveTree(m_path);
+}
+
+bool ModuleFolder::Exists(const std::string& name) const {
+    return GetFileAttributesA(File(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<unsigned char> ModuleFolder::Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool ModuleFolder::Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
+    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+void ModuleFolder::Remove(const std::string& name) const { DeleteFileA(File(name).c_str()); }
+
+int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
+    std::ifstream in(DsmLog());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        bool all = true;
+        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+        n += all ? 1 : 0;
+    }
+    return n;
+}
+
+HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments) : m_folder(folder) {
+    // The child inherits the environment: the stand-ins find the folder and write their logs there.
+    SetEnvironmentVariableA("Z58_DSM_PATH", folder.Path().c_str());
+    SetEnvironmentVariableA("Z58_DSM_LOG", folder.DsmLog().c_str());
+    SetEnvironmentVariableA("Z58_STI_LOG", folder.File("sti.log").c_str());
+    SetEnvironmentVariableA("Z58_STI_MODE", nullptr);
+    SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+    std::string command = "\"" + ProgramFolder() + "z58scan.exe\" --ui --out \"" + folder.File("scan.bmp") + "\"";
+    for (const std::string& a : arguments) command += " " + a;
+    const z58test::StartedProcess child =
+        z58test::StartProcess(command, folder.File("host.out"), folder.File("host.err"), ProgramFolder().c_str());
+    m_process = child.process;
+    m_processId = child.id;
+}
+
+HostSession::~HostSession() {
+    if (!m_process) return;
+    if (Running()) {
+        if (HWND main = FindMainDialog(m_processId)) Click(main, 10001);
+        if (WaitForExit(15000) == STILL_ACTIVE) TerminateProcess(m_process, 99);
+        WaitForSingleObject(m_process, 5000);
+    }
+    CloseHandle(m_process);
+}
+
+bool HostSession::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+HWND HostSession::WaitForMainDialog(DWORD timeoutMs) {
+    m_main = nullptr;
+    WaitUntil([&] { return (m_main = FindMainDialog(m_processId)) != nullptr || !Running(); }, timeoutMs);
+    return m_main;
+}
+
+DWORD HostSession::WaitForExit(DWORD timeoutMs) {
+    if (!m_process) return 0;
+    WaitForSingleObject(m_process, timeoutMs);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_process, &code);
+    return code;
+}
+
+std::string HostSession::Output() const { return ReadText(m_folder.File("host.out")); }
+std::string HostSession::Errors() const { return ReadText(m_folder.File("host.err")); }
+
+}  // namespace z58win

@@ -1,0 +1,77 @@
+// The real host with the data source's window: a fresh module folder holding one language build of
+// the data source with the real driver adapter, the scanner-ASIC library and the simulated scanner
+// in the product folder, and a run of `z58scan --ui` through the stand-in Source Manager in a
+// process of its own. Tests that use it take the resource locks z58_ui_mutex, windows_folder and
+// pelcore_registry (cmake: z58_add_window_test) and run alone on the display.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProductFolder.h"
+
+namespace z58win {
+
+// Folder of the running test program, with a trailing backslash.
+std::string ProgramFolder();
+
+class ModuleFolder {
+public:
+    // language: "en" or "zh-CN".
+    explicit ModuleFolder(const std::string& language);
+    ~ModuleFolder();
+    ModuleFolder(const ModuleFolder&) = delete;
+    ModuleFolder& operator=(const ModuleFolder&) = delete;
+
+    bool Ready() const { return m_ready; }
+    const std::string& Language() const { return m_language; }
+    // With a trailing backslash.
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + name; }
+    std::string DsPath() const { return File("KOVALTE Z58.ds"); }
+    std::string DsmLog() const { return File("dsm.log"); }
+    bool Exists(const std::string& name) const;
+    std::vector<unsigned char> Read(const std::string& name) const;
+    bool Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    void Remove(const std::string& name) const;
+    // Lines of the Source Manager's log that contain every one of the parts.
+    int CountLogLines(const std::vector<std::string>& parts) const;
+
+private:
+    std::string m_language;
+    std::string m_path;
+    bool m_ready = false;
+    std::unique_ptr<z58test::ProductFolderFile> m_library, m_simulator;
+};
+
+class HostSession {
+public:
+    // Starts z58scan --ui with the extra arguments (z58scan's options) against the folder.
+    HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {});
+    // A host still running is asked to quit (the window's Quit), then ended.
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    bool Started() const { return m_process != nullptr; }
+    DWORD ProcessId() const { return m_processId; }
+    bool Running() const;
+    // The visible main dialog (600 x 505 with controls 10001 and 10015), or null after the wait.
+    HWND WaitForMainDialog(DWORD timeoutMs = 30000);
+    HWND MainDialog() const { return m_main; }
+    // The host's exit code, or STILL_ACTIVE when it has not ended within the wait.
+    DWORD WaitForExit(DWORD timeoutMs = 20000);
+    // What the host printed.
+    std::string Output() const;
+    std::string Errors() const;
+
+private:
+    const ModuleFolder& m_folder;
+    HANDLE m_process = nullptr;
+    DWORD m_processId = 0;
+    HWND m_main = nullptr;
+};
+
+}  // namespace z58win
