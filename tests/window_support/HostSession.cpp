@@ -41,10 +41,13 @@ ModuleFolder::ModuleFolder(const std::string& language) : m_language(language) {
               CopyFileA((bin + "Vexmura.dll").c_str(), File("Vexmura.dll").c_str(), FALSE);
     m_library = std::make_unique<z58test::ProductFolderFile>("Pelcore.dll");
     m_simulator = std::make_unique<z58test::ProductFolderFile>("UsbScanSim.dll");
-    m_ready = m_ready && m_library->Installed() && m_simulator->Installed();
+    // The help file of the language, where the window's Help button opens it.
+    m_help = std::make_unique<z58test::ProductFolderFile>(bin + language + "\\Z58.chm", "Z58.chm");
+    m_ready = m_ready && m_library->Installed() && m_simulator->Installed() && m_help->Installed();
 }
 
 ModuleFolder::~ModuleFolder() {
+    m_help.reset();
     m_simulator.reset();
     m_library.reset();
     z58test::RemoveTree(m_path);

@@ -76,6 +76,8 @@ void CMainDlg::PlacePrescanView(int repaint) {
     InvalidateRect(&m_previewArea, TRUE);
     m_prescanView->OnLayoutChanged();
     m_prescanView->MoveWindow(&target, repaint);
+    // A moved window keeps its old pixels where it still covers them: the whole view is drawn anew.
+    if (repaint) m_prescanView->Invalidate(FALSE);
     m_prescanView->UpdateScrollSizes();
     m_prescanView->ScrollToPosition(CPoint(0, 0));
     m_prescanView->RecalcPixelRects();

@@ -103,9 +103,7 @@ CRect& CPrescanView::UpdatePreviewRect(CRect& out) {
 
 z58ui::Size CPrescanView::ReferenceSize() const {
     if (m_zoomFactor > 1.0f) return {g_CanvasSize.cx, g_CanvasSize.cy};
-    CRect preview = m_previewRect;
-    if (CMainDlg* main = Main()) main->GetPreviewRect(preview);
-    return {preview.Width(), preview.Height()};
+    return PreviewSize();
 }
 
 void CPrescanView::SetZoomLevel(int level) {
@@ -305,16 +303,23 @@ RelativeRect& CPrescanView::GetRelativeRect(RelativeRect& out, int job) const {
     return out;
 }
 
+z58ui::Size CPrescanView::PreviewSize() const {
+    CRect preview = m_previewRect;
+    if (CMainDlg* main = Main()) main->GetPreviewRect(preview);
+    return {preview.Width(), preview.Height()};
+}
+
 CRect& CPrescanView::GetSelectionPreviewRect(CRect& out) const {
-    const CRect preview = m_previewRect;
-    out = ToRect(z58ui::RelativeToPixels(m_selectionRelative, preview.Width(), preview.Height()));
+    const z58ui::Size size = PreviewSize();
+    out = ToRect(z58ui::RelativeToPixels(m_selectionRelative, size.cx, size.cy));
     return out;
 }
 
 CRect& CPrescanView::GetJobPreviewRect(CRect& out, int job) const {
     RelativeRect r;
     GetRelativeRect(r, job);
-    out = ToRect(z58ui::RelativeToPixels(r, m_previewRect.Width(), m_previewRect.Height()));
+    const z58ui::Size size = PreviewSize();
+    out = ToRect(z58ui::RelativeToPixels(r, size.cx, size.cy));
     return out;
 }
 

@@ -132,6 +132,8 @@ private:
     // The reference size of the relative rectangles: the preview rectangle at zoom 1.0, else
     // g_CanvasSize.
     z58ui::Size ReferenceSize() const;
+    // The main dialog's preview rectangle's size (pixels at zoom 1.0).
+    z58ui::Size PreviewSize() const;
     void Scroll(int bar, UINT code, UINT pos);
     void DrawFrames(CDC* dc, int dx, int dy);
     static void DrawFrame(CDC* dc, const CRect& r, int rop, int bkMode);
