@@ -1,6 +1,7 @@
 // The preview scan of the main dialog in this program, which holds the data source's code and its
 // English resources, against a scripted sink: what the dialog asks of the core, what it keeps of
-// the lines (Preview.bmp), and how it ends when the start or a read fails or the lines run over.
+// the lines (Preview.bmp), and how it ends when the start or a read fails or the lines run over;
+// what the rulers write into the description they are given.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +13,8 @@
 #include "MainDlg.h"
 #include "ModulePath.h"
 #include "PreviewImageWnd.h"
+#include "RulerScale.h"
+#include "RulerWnd.h"
 
 BOOL AfxModuleAttach(HINSTANCE hInstance);
 
@@ -156,4 +159,26 @@ TEST_F(PreviewAcquisition, FailedStartsAndOtherDepthsLeaveTheWindowUsable) {
     dialog->SetStatusShown(0);
     EXPECT_EQ(dialog->DoPreview(), 0);
     EXPECT_EQ(sink.closeRequests, 1);
+}
+
+TEST_F(PreviewAcquisition, RulersWriteTheirColourAndWidthAndKeepTheLengths) {
+    CVertRulerWnd vert;
+    CHorzRulerWnd horz;
+    ASSERT_TRUE(vert.Create(dialog, 0x7001));
+    ASSERT_TRUE(horz.Create(dialog, 0x7002));
+    RulerInfo info;
+    z58ui::SetInchScale(info, {3, 3}, 1.0f);
+    info.horzPageFactor = info.vertPageFactor = 2.0;
+    info.horzLength = 647;
+    info.vertLength = 890;
+    vert.Draw(info);
+    EXPECT_EQ(info.background, RGB(88, 88, 88));
+    EXPECT_EQ(info.rulerWidth, 12);
+    EXPECT_EQ(info.vertLength, 890);
+    info.rulerWidth = 0;
+    horz.Draw(info);
+    EXPECT_EQ(info.rulerWidth, 0) << "the horizontal ruler writes only the colour";
+    EXPECT_EQ(info.horzLength, 647);
+    vert.DestroyWindow();
+    horz.DestroyWindow();
 }

@@ -240,8 +240,11 @@ int CMainDlg::DoPreview() {
     }
 
     // Flatbed reading.
+    // Both images start grey, so that what a failed read leaves unscanned is grey in Preview.bmp too
+    // (as after a discarded preview), not what the image held before.
     CScanImage* work = GetWorkImage(paper);
-    if (work && work->GetBits()) memset(work->GetBits(), 110, static_cast<size_t>(work->GetBlockSize()));
+    for (CScanImage* image : {work, original})
+        if (image && image->GetBits()) memset(image->GetBits(), 110, static_cast<size_t>(image->GetBlockSize()));
     // The core's line reader delivers lines of the image width.
     g_PixelsPerLine = width;
     g_ImageWidth = width;
