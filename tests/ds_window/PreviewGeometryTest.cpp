@@ -2,6 +2,7 @@
 // source rectangles, and the read loop's bands.
 #include <gtest/gtest.h>
 
+#include "BoxExpect.h"
 #include "PreviewGeometry.h"
 
 using namespace z58ui;
@@ -12,12 +13,6 @@ void ExpectRelative(const RelativeRect& r, double l, double rt, double t, double
     EXPECT_DOUBLE_EQ(r.right, rt);
     EXPECT_DOUBLE_EQ(r.top, t);
     EXPECT_DOUBLE_EQ(r.bottom, b);
-}
-void ExpectBox(const Box& b, int l, int t, int r, int bottom) {
-    EXPECT_EQ(b.left, l);
-    EXPECT_EQ(b.top, t);
-    EXPECT_EQ(b.right, r);
-    EXPECT_EQ(b.bottom, bottom);
 }
 // Scroll-bar codes.
 enum { LineLeft = 0, LineRight = 1, PageLeft = 2, PageRight = 3, Thumb = 5, Left = 6, Right = 7, EndScroll = 8 };

@@ -134,10 +134,10 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
     z58test::MessageBoxWatcher boxes(IDOK, 20, 0);
     {
         HostSession host(folder);
-        ASSERT_TRUE(host.Started());
         HWND main = host.WaitForMainDialog();
-        ASSERT_NE(main, nullptr) << host.Errors();
+        ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
         z58test::MessageBoxWatcher hostBoxes(IDOK, 20, host.ProcessId());
+        // No preview yet: no rulers and no Inch/Cm button.
         for (int id : {kHorzRuler, kVertRuler, 10061}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, id))) << id;
 
         // Advanced mode, then Preview.

@@ -87,7 +87,9 @@ TEST(RulerTicks, InchTicksAndLabels) {
         EXPECT_EQ(ticks[i].pos, units);
         const TickKind kind = units % 32 == 0 ? TickKind::Major : units % 8 == 0 ? TickKind::Minor : TickKind::Small;
         EXPECT_EQ(ticks[i].kind, kind) << units;
-        if (kind == TickKind::Major) EXPECT_EQ(ticks[i].label, units / 32);
+        if (kind == TickKind::Major) {
+            EXPECT_EQ(ticks[i].label, units / 32);
+        }
     }
     // The page factor shrinks the strip: two screen pixels per preview pixel.
     EXPECT_EQ(RulerTicks(1.0, 0, 70, 4, 32, 8, 32, 2.0)[3].pos, 6);

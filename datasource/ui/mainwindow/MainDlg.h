@@ -128,6 +128,8 @@ public:
     void DisableForScan();
     // The Inch/Cm button enabled and shown with the bitmaps and tooltip of the current unit.
     void ShowUnitButton();
+    // The Inch/Cm button's bitmaps and tooltip by the current unit.
+    void SetUnitFaces();
 
     // ---- scan command -------------------------------------------------------------------------
     // Whether the still-image service lists the scanner.
@@ -213,6 +215,10 @@ protected:
     afx_msg void OnPresets();
     afx_msg void OnHelp();
     afx_msg void OnUnitToggle();
+    // The preview tool 0 select, 1 drag, 2 zoom: its flag and the pressed look on its button only.
+    void ChooseTool(int tool);
+    // A quarter turn of the preview: 1 clockwise, 0 counter-clockwise.
+    void RotatePreview(int direction);
     // Closes the help windows and gives the HTML Help control back.
     void CloseHelp();
     // The rulers' screen density: the dialog's pixels per millimetre.

@@ -116,18 +116,15 @@ void CMainDlg::OnFlip() {
     InvalidateRect(&GetInfoRect(info), FALSE);
 }
 
-void CMainDlg::OnRotateCw() {
-    if (IsFilmMode() && m_autoCut) return;
+void CMainDlg::RotatePreview(int direction) {
+    if (IsFilmMode() && m_autoCut) return;  // the selected frame panel's turn comes with the film frames
     if ((!HasPreview() && !HasFilmPreview()) || !m_prescanView) return;
-    RotatePreviewCw();
-    m_prescanView->Rotate(1);
+    if (direction == 1) RotatePreviewCw();
+    else RotatePreviewCcw();
+    m_prescanView->Rotate(direction);
     PlacePrescanView(1);
 }
 
-void CMainDlg::OnRotateCcw() {
-    if (IsFilmMode() && m_autoCut) return;
-    if ((!HasPreview() && !HasFilmPreview()) || !m_prescanView) return;
-    RotatePreviewCcw();
-    m_prescanView->Rotate(0);
-    PlacePrescanView(1);
-}
+void CMainDlg::OnRotateCw() { RotatePreview(1); }
+
+void CMainDlg::OnRotateCcw() { RotatePreview(0); }

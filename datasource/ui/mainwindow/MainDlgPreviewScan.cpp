@@ -135,13 +135,7 @@ int CMainDlg::DoPreview() {
     }
     if (!m_sink || !m_prescanView) return 0;
     g_ZoomFactor = 1.0f;
-    if (m_inchUnit) {
-        g_btnUnit.SetBitmaps(IDB_UNIT_INCH_N, IDB_UNIT_INCH_P, IDB_UNIT_INCH_H, 0);
-        g_btnUnit.SetTooltipText(IDS_INCH);
-    } else {
-        g_btnUnit.SetBitmaps(IDB_UNIT_CM_N, IDB_UNIT_CM_P, IDB_UNIT_CM_H, 0);
-        g_btnUnit.SetTooltipText(IDS_CM);
-    }
+    SetUnitFaces();
     if (m_primaryMode) {
         GreyOut(g_btnPreviewPrimary, IDB_PREVIEW_D);
     } else {

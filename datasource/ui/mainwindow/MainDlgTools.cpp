@@ -19,32 +19,19 @@ std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), 
 
 // --- Tools ----------------------------------------------------------------------------------------
 
-void CMainDlg::OnSelectTool() {
-    m_selectToolFlag = 1;
-    m_dragToolFlag = m_zoomToolFlag = 0;
-    g_btnSelectTool.SetPressed(TRUE);
-    g_btnDragTool.SetPressed(FALSE);
-    g_btnZoomTool.SetPressed(FALSE);
-    SetPreviewToolIndex(0);
+void CMainDlg::ChooseTool(int tool) {
+    m_selectToolFlag = tool == 0;
+    m_dragToolFlag = tool == 1;
+    m_zoomToolFlag = tool == 2;
+    g_btnSelectTool.SetPressed(tool == 0);
+    g_btnDragTool.SetPressed(tool == 1);
+    g_btnZoomTool.SetPressed(tool == 2);
+    SetPreviewToolIndex(tool);
 }
 
-void CMainDlg::OnDragTool() {
-    m_dragToolFlag = 1;
-    m_selectToolFlag = m_zoomToolFlag = 0;
-    g_btnSelectTool.SetPressed(FALSE);
-    g_btnDragTool.SetPressed(TRUE);
-    g_btnZoomTool.SetPressed(FALSE);
-    SetPreviewToolIndex(1);
-}
-
-void CMainDlg::OnZoomTool() {
-    m_zoomToolFlag = 1;
-    m_selectToolFlag = m_dragToolFlag = 0;
-    g_btnSelectTool.SetPressed(FALSE);
-    g_btnDragTool.SetPressed(FALSE);
-    g_btnZoomTool.SetPressed(TRUE);
-    SetPreviewToolIndex(2);
-}
+void CMainDlg::OnSelectTool() { ChooseTool(0); }
+void CMainDlg::OnDragTool() { ChooseTool(1); }
+void CMainDlg::OnZoomTool() { ChooseTool(2); }
 
 BOOL CMainDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
     if (g_ScanBusy || !m_hasPreview || g_CachedPreviewShown) return FALSE;
@@ -74,6 +61,13 @@ LRESULT CMainDlg::OnUpdateResolution(WPARAM, LPARAM) { return 0; }
 
 void CMainDlg::OnUnitToggle() {
     m_inchUnit = !m_inchUnit;
+    SetUnitFaces();
+    if (g_btnUnit.GetSafeHwnd()) g_btnUnit.Invalidate(FALSE);
+    if (m_inchUnit) SetInchRulers();
+    else SetCmRulers();
+}
+
+void CMainDlg::SetUnitFaces() {
     if (m_inchUnit) {
         g_btnUnit.SetBitmaps(IDB_UNIT_INCH_N, IDB_UNIT_INCH_P, IDB_UNIT_INCH_H, 0);
         g_btnUnit.SetTooltipText(IDS_INCH);
@@ -81,9 +75,6 @@ void CMainDlg::OnUnitToggle() {
         g_btnUnit.SetBitmaps(IDB_UNIT_CM_N, IDB_UNIT_CM_P, IDB_UNIT_CM_H, 0);
         g_btnUnit.SetTooltipText(IDS_CM);
     }
-    if (g_btnUnit.GetSafeHwnd()) g_btnUnit.Invalidate(FALSE);
-    if (m_inchUnit) SetInchRulers();
-    else SetCmRulers();
 }
 
 z58ui::ScreenDensity CMainDlg::RulerDensity() {

@@ -49,25 +49,20 @@ void LayoutRulers(RulerInfo& r, const ScreenDensity& d, const RulerLayoutInput& 
     r.zoomDivisor = 1;
     const int w = in.previewWidth - (in.zoom > 1.0f ? in.bar : 0);
     const int h = in.previewHeight - (in.zoom > 1.0f ? in.bar : 0);
-    const double W = static_cast<int>(wp) * in.zoom, H = static_cast<int>(hp) * in.zoom;
-    if (w > W) {
-        r.horzOffset = static_cast<int>(-(w - W) / 2);
-        r.horzLength = w;
-        r.horzStart = r.horzOffset;
-    } else {
-        r.horzOffset = 0;
-        r.horzLength = static_cast<int>(W);
-        r.horzStart = in.horzScroll;
-    }
-    if (h > H) {
-        r.vertOffset = static_cast<int>(-(h - H) / 2);
-        r.vertLength = h;
-        r.vertStart = r.vertOffset;
-    } else {
-        r.vertOffset = 0;
-        r.vertLength = static_cast<int>(H);
-        r.vertStart = in.vertScroll;
-    }
+    // A page narrower (shorter) on the screen than the view is centred, else it scrolls.
+    auto axis = [](int view, double page, int scroll, int& offset, int& length, int& start) {
+        if (view > page) {
+            offset = static_cast<int>(-(view - page) / 2);
+            length = view;
+            start = offset;
+        } else {
+            offset = 0;
+            length = static_cast<int>(page);
+            start = scroll;
+        }
+    };
+    axis(w, static_cast<int>(wp) * in.zoom, in.horzScroll, r.horzOffset, r.horzLength, r.horzStart);
+    axis(h, static_cast<int>(hp) * in.zoom, in.vertScroll, r.vertOffset, r.vertLength, r.vertStart);
     r.viewWidth = w;
     r.viewHeight = h;
 }

@@ -34,6 +34,7 @@ private:
     CFont* m_oldFont = nullptr;
 };
 
+// Where a tick ends across the ruler (it starts at the far edge, 12).
 int TickEnd(z58ui::TickKind kind) { return kind == z58ui::TickKind::Major ? 0 : kind == z58ui::TickKind::Minor ? 6 : 9; }
 }  // namespace
 
@@ -45,87 +46,59 @@ BOOL CRulerWnd::Create(CWnd* parent, UINT id) {
     static ModuleBrush background(RGB(190, 190, 190));
     LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW),
                                      background.Handle());
-    const CSize strip = StripSize();
-    m_surface.Create(strip.cx, strip.cy);
+    if (m_vertical) m_surface.Create(12, 1456);
+    else m_surface.Create(1064, 13);
     return CreateEx(WS_EX_APPWINDOW, cls, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, id);
 }
 
 void CRulerWnd::OnPaint() {
     CPaintDC dc(this);
-    CopyVisible(&dc, PrivateOffset());
+    CopyVisible(&dc, Offset(m_info));
 }
 
-void CVertRulerWnd::Draw(RulerInfo& r) {
+void CRulerWnd::Draw(RulerInfo& r) {
     m_marker = CPoint(0, 0);
-    r.vertLength += kDrawMargin;
+    Length(r) += kDrawMargin;
     m_info = r;
-    r.rulerWidth = kThickness;
+    if (m_vertical) r.rulerWidth = kThickness;
     r.background = kRulerBackground;
     m_surface.Fill(kRulerBackground);
     CDC* dc = m_surface.GetDC();
     {
         ScaleInk ink(dc);
-        for (const z58ui::RulerTick& t : z58ui::RulerTicks(r.vertScale, r.vertOffset, r.vertLength, r.unitStep,
-                                                            r.majorInterval, r.minorInterval, r.labelDivisor,
-                                                            r.vertPageFactor)) {
-            dc->MoveTo(12, t.pos);
-            dc->LineTo(TickEnd(t.kind), t.pos);
-            if (t.kind != z58ui::TickKind::Major) continue;
+        const double scale = m_vertical ? r.vertScale : r.horzScale;
+        const double pageFactor = m_vertical ? r.vertPageFactor : r.horzPageFactor;
+        for (const z58ui::RulerTick& t : z58ui::RulerTicks(scale, Offset(r), Length(r), r.unitStep, r.majorInterval,
+                                                            r.minorInterval, r.labelDivisor, pageFactor)) {
             char label[16];
             const int n = std::snprintf(label, sizeof label, " %d", t.label);
-            for (int k = 0; k < n; ++k) dc->TextOut(0, t.pos + (k - 1) * 9 + 2, &label[k], 1);
+            if (m_vertical) {
+                dc->MoveTo(12, t.pos);
+                dc->LineTo(TickEnd(t.kind), t.pos);
+                // The digits run downward 9 pixels apart, from 2 pixels below the tick.
+                if (t.kind == z58ui::TickKind::Major)
+                    for (int k = 0; k < n; ++k) dc->TextOut(0, t.pos + (k - 1) * 9 + 2, &label[k], 1);
+            } else {
+                dc->MoveTo(t.pos, 12);
+                dc->LineTo(t.pos, TickEnd(t.kind));
+                if (t.kind == z58ui::TickKind::Major) dc->TextOut(t.pos + 1, 0, label, n);
+            }
         }
     }
-    r.vertLength -= kDrawMargin;
-    m_info.vertLength -= kDrawMargin;
+    Length(r) -= kDrawMargin;
+    Length(m_info) -= kDrawMargin;
     if (GetSafeHwnd() && IsWindowVisible()) Blit(r);
 }
 
-void CVertRulerWnd::Blit(RulerInfo& r) {
+void CRulerWnd::Blit(RulerInfo& r) {
     m_marker = CPoint(0, 0);
-    m_info.vertOffset = r.vertOffset;
+    Offset(m_info) = Offset(r);
     if (!GetSafeHwnd()) return;
     CClientDC dc(this);
-    CopyVisible(&dc, m_info.vertOffset);
+    CopyVisible(&dc, Offset(m_info));
 }
 
-void CVertRulerWnd::CopyVisible(CDC* dc, int offset) {
-    dc->BitBlt(0, 0, kThickness, kVisibleLength, m_surface.GetDC(), 0, offset, SRCCOPY);
-}
-
-void CHorzRulerWnd::Draw(RulerInfo& r) {
-    m_marker = CPoint(0, 0);
-    r.horzLength += kDrawMargin;
-    m_info = r;
-    r.background = kRulerBackground;
-    m_surface.Fill(kRulerBackground);
-    CDC* dc = m_surface.GetDC();
-    {
-        ScaleInk ink(dc);
-        for (const z58ui::RulerTick& t : z58ui::RulerTicks(r.horzScale, r.horzOffset, r.horzLength, r.unitStep,
-                                                            r.majorInterval, r.minorInterval, r.labelDivisor,
-                                                            r.horzPageFactor)) {
-            dc->MoveTo(t.pos, 12);
-            dc->LineTo(t.pos, TickEnd(t.kind));
-            if (t.kind != z58ui::TickKind::Major) continue;
-            char label[16];
-            std::snprintf(label, sizeof label, " %d", t.label);
-            dc->TextOut(t.pos + 1, 0, label, static_cast<int>(strlen(label)));
-        }
-    }
-    r.horzLength -= kDrawMargin;
-    m_info.horzLength -= kDrawMargin;
-    if (GetSafeHwnd() && IsWindowVisible()) Blit(r);
-}
-
-void CHorzRulerWnd::Blit(RulerInfo& r) {
-    m_marker = CPoint(0, 0);
-    m_info.horzOffset = r.horzOffset;
-    if (!GetSafeHwnd()) return;
-    CClientDC dc(this);
-    CopyVisible(&dc, m_info.horzOffset);
-}
-
-void CHorzRulerWnd::CopyVisible(CDC* dc, int offset) {
-    dc->BitBlt(0, 0, kVisibleLength, kThickness, m_surface.GetDC(), offset, 0, SRCCOPY);
+void CRulerWnd::CopyVisible(CDC* dc, int offset) {
+    if (m_vertical) dc->BitBlt(0, 0, kThickness, kVisibleLength, m_surface.GetDC(), 0, offset, SRCCOPY);
+    else dc->BitBlt(0, 0, kVisibleLength, kThickness, m_surface.GetDC(), offset, 0, SRCCOPY);
 }

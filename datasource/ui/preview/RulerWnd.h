@@ -12,50 +12,38 @@ public:
     // Registers the rulers' class (arrow cursor, RGB(190,190,190) background) and creates the
     // window visible with an empty rectangle; the main dialog places it afterwards.
     BOOL Create(CWnd* parent, UINT id);
+    // Redraws the whole scale into the strip (writes the description's background colour, and the
+    // vertical ruler its width), then copies when visible.
+    void Draw(RulerInfo& r);
+    // Copies the visible part for the description's offset along the ruler.
+    void Blit(RulerInfo& r);
 
     static constexpr int kThickness = 12;
     static constexpr int kVisibleLength = 364;
 
 protected:
-    // The strip's size for the ruler.
-    virtual CSize StripSize() const = 0;
+    explicit CRulerWnd(bool vertical) : m_vertical(vertical) {}
     afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
-    // Copies the visible part at the offset along the ruler.
-    virtual void CopyVisible(CDC* dc, int offset) = 0;
-    virtual int PrivateOffset() const = 0;
 
+private:
+    // The description's fields along this ruler.
+    int& Offset(RulerInfo& r) const { return m_vertical ? r.vertOffset : r.horzOffset; }
+    int& Length(RulerInfo& r) const { return m_vertical ? r.vertLength : r.horzLength; }
+    void CopyVisible(CDC* dc, int offset);
+
+    const bool m_vertical;
     CMemDC m_surface;
     CPoint m_marker;
+    RulerInfo m_info;
 };
 
 class CVertRulerWnd : public CRulerWnd {
 public:
-    // Redraws the whole scale into the strip (writes the description's background colour and
-    // ruler width), then copies when visible.
-    void Draw(RulerInfo& r);
-    // Copies the visible part for the description's vertical offset.
-    void Blit(RulerInfo& r);
-
-protected:
-    CSize StripSize() const override { return CSize(12, 1456); }
-    void CopyVisible(CDC* dc, int offset) override;
-    int PrivateOffset() const override { return m_info.vertOffset; }
-
-private:
-    RulerInfo m_info;
+    CVertRulerWnd() : CRulerWnd(true) {}
 };
 
 class CHorzRulerWnd : public CRulerWnd {
 public:
-    void Draw(RulerInfo& r);
-    void Blit(RulerInfo& r);
-
-protected:
-    CSize StripSize() const override { return CSize(1064, 13); }
-    void CopyVisible(CDC* dc, int offset) override;
-    int PrivateOffset() const override { return m_info.horzOffset; }
-
-private:
-    RulerInfo m_info;
+    CHorzRulerWnd() : CRulerWnd(false) {}
 };
