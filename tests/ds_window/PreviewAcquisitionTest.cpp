@@ -12,6 +12,7 @@
 #include "CoreGlobals.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
+#include "PrescanView.h"
 #include "PreviewImageWnd.h"
 #include "RulerScale.h"
 #include "RulerWnd.h"
@@ -110,6 +111,31 @@ TEST_F(PreviewAcquisition, AsksForThePaperAndKeepsEveryLineWithTheLast) {
     EXPECT_TRUE(dialog->GetPreviewImageWnd()->HasPreview());
     EXPECT_TRUE(dialog->IsWindowEnabled());
     EXPECT_EQ(sink.closeRequests, 0);
+}
+
+TEST_F(PreviewAcquisition, TheInformationStripFollowsTheSelectionModeAndResolution) {
+    ASSERT_EQ(dialog->DoPreview(), 1);
+    // Tracker rectangles in the 267 x 365 preview of A4 (8.5 x 11.69 in).
+    struct Case {
+        int mode, resolutionIndex;
+        CRect tracker;
+        const wchar_t *origin, *size, *memory;
+    } cases[] = {
+        {3, 4, CRect(0, 0, 267, 365), L"0 * 0", L"2548 * 3504", L"25.54MB"},
+        {0, 1, CRect(0, 0, 133, 182), L"0 * 0", L"416 * 576", L"29.25KB"},
+        {1, 0, CRect(10, 20, 11, 40), L"15 * 32", L"0 * 32", L"0.00B"},
+        {4, 6, CRect(20, 30, 120, 100), L"382 * 576", L"1908 * 1344", L"14.67MB"},
+    };
+    CGeneralSettingDlg* page = dialog->GetGeneralSettingDlg();
+    for (const Case& c : cases) {
+        page->m_colorMode = c.mode;
+        page->m_resolution = c.resolutionIndex;
+        dialog->GetPrescanView()->SetTrackerRect(c.tracker.left, c.tracker.top, c.tracker.right, c.tracker.bottom);
+        dialog->UpdateSizeInfo();
+        EXPECT_EQ(dialog->GetInfoText(2), c.origin) << c.mode;
+        EXPECT_EQ(dialog->GetInfoText(5), c.size) << c.mode;
+        EXPECT_EQ(dialog->GetInfoText(6), c.memory) << c.mode;
+    }
 }
 
 TEST_F(PreviewAcquisition, AReadFailureStillStoresThePartialPreview) {

@@ -214,7 +214,9 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         Click(main, 10061);
         ASSERT_TRUE(WaitUntil([&] { return HorzTick(Screenshot::OfWindow(main), main, 62, Tick::Major); }, 5000));
 
-        // The wheel zooms through the five levels; the drag tool is usable above zoom 1.0 only.
+        // The wheel zooms through the five levels, whatever tool is chosen (the zoom tool stays
+        // chosen); the drag tool is usable above zoom 1.0 only.
+        Click(main, 10005);
         HWND drag = GetDlgItem(main, 10004);
         EXPECT_FALSE(IsWindowEnabled(drag));
         for (int level = 1; level <= 4; ++level) {
@@ -233,6 +235,8 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         EXPECT_TRUE(HorzTick(shot, main, inch, Tick::Major)) << "1 inch at zoom 2.0";
         EXPECT_TRUE(IsWindowEnabled(drag));
         EXPECT_TRUE(ShowsSignature(shot, main, dragAt.left, dragAt.top, 10026, "en")) << "the drag tool's face";
+        const RECT zoomAt = RectIn(main, GetDlgItem(main, 10005));
+        EXPECT_TRUE(ShowsSignature(shot, main, zoomAt.left, zoomAt.top, 10023, "en")) << "the zoom tool stays pressed";
 
         // Scrolling moves the vertical ruler with the view, and back.
         auto column = [&](const Screenshot& s) {
@@ -288,8 +292,31 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
                    }) != nullptr;
         }, 20000)) << "the help window";
 
+        // Batch scan: the dialog is centred (over the host's window) and the multi-scan panel
+        // opens 200 pixels left of it, at its top, 200 x 505; where that would leave the screen the
+        // panel sits at 0 and the dialog moves right beside it.
+        Click(main, 10006);
+        HWND panel = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            return (panel = FindTopLevel(host.ProcessId(), [](HWND h) {
+                        RECT r{};
+                        GetWindowRect(h, &r);
+                        return r.right - r.left == 200 && r.bottom - r.top == 505;
+                    })) != nullptr;
+        }, 5000)) << "the multi-scan panel";
+        if (panel) {
+            RECT p{}, d{};
+            GetWindowRect(panel, &p);
+            GetWindowRect(main, &d);
+            EXPECT_GE(p.left, 0);
+            EXPECT_EQ(p.left, d.left - 200);
+            EXPECT_EQ(p.top, d.top);
+        }
+
         Click(main, 10001);
-        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        const DWORD exit = host.WaitForExit();
+        EXPECT_NE(exit, STILL_ACTIVE);
+        EXPECT_LT(exit, 0x100u) << "the host ends on its own, the help window closed with the dialog";
         EXPECT_EQ(hostBoxes.Count(), 0u);
     }
     {
