@@ -79,7 +79,8 @@ protected:
 
     // The stored preview's row y (from the top) as its first sample, or -1 without a file.
     int StoredRow(int y) const {
-        HANDLE file = CreateFileA(previewPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file =
+            CreateFileA(previewPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return -1;
         std::vector<BYTE> bytes(GetFileSize(file, nullptr));
         DWORD got = 0;

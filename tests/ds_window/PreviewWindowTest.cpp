@@ -51,7 +51,10 @@ struct Bmp {
     uint32_t offset = 0;
     explicit Bmp(std::vector<unsigned char> b) : bytes(std::move(b)) {
         if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return;
-        auto u32 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24; };
+        auto u32 = [&](size_t at) {
+            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                   uint32_t(bytes[at + 3]) << 24;
+        };
         offset = u32(10);
         width = static_cast<int32_t>(u32(18));
         height = static_cast<int32_t>(u32(22));
@@ -186,7 +189,8 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         });
         for (const Patch& p : kPatches) {
             const POINT at = InView(p.x, p.y);
-            EXPECT_TRUE(Shows(shot.At(main, at.x, at.y), p.channel)) << p.name << ": " << Describe(shot.At(main, at.x, at.y));
+            const COLORREF c = shot.At(main, at.x, at.y);
+            EXPECT_TRUE(Shows(c, p.channel)) << p.name << ": " << Describe(c);
         }
         EXPECT_TRUE(ShowsSignature(shot, main, 40, 477, 10119, "en")) << "the information strip";
         EXPECT_TRUE(ShowsSignature(shot, main, 17, 94, 10143, "en")) << "the Inch button";
@@ -230,7 +234,8 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         const int inch = static_cast<int>(8 * 4 * 2.0 * (267 - GetSystemMetrics(SM_CXVSCROLL)) / (32 * 8.5));
         const RECT dragAt = RectIn(main, drag);
         shot = Photograph(main, "zoom2", [&](const Screenshot& s) {
-            return HorzTick(s, main, inch, Tick::Major) && ShowsSignature(s, main, dragAt.left, dragAt.top, 10026, "en");
+            return HorzTick(s, main, inch, Tick::Major) &&
+                   ShowsSignature(s, main, dragAt.left, dragAt.top, 10026, "en");
         });
         EXPECT_TRUE(HorzTick(shot, main, inch, Tick::Major)) << "1 inch at zoom 2.0";
         EXPECT_TRUE(IsWindowEnabled(drag));
@@ -263,10 +268,12 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         Click(main, 10090);
         ASSERT_TRUE(WaitUntil([&] { return ViewAt(main, 40, 197, 289, 378); }, 5000));
         EXPECT_TRUE(WaitUntil([&] {
-            return RectIn(main, GetDlgItem(main, kHorzRuler)).top == 185 && RectIn(main, GetDlgItem(main, kVertRuler)).left == 28;
+            return RectIn(main, GetDlgItem(main, kHorzRuler)).top == 185 &&
+                   RectIn(main, GetDlgItem(main, kVertRuler)).left == 28;
         }, 5000)) << "the rulers at the turned view's corner";
         // (583 - 49) x 249 / 584 and 49 x 181 / 424 in the turned view.
-        shot = Photograph(main, "turned", [&](const Screenshot& s) { return Shows(s.At(main, 40 + 227, 197 + 20), 0); });
+        shot = Photograph(main, "turned",
+                          [&](const Screenshot& s) { return Shows(s.At(main, 40 + 227, 197 + 20), 0); });
         EXPECT_TRUE(Shows(shot.At(main, 40 + 227, 197 + 20), 0)) << Describe(shot.At(main, 40 + 227, 197 + 20));
         Click(main, 10089);
         ASSERT_TRUE(WaitUntil([&] { return ViewAt(main, 27, 104, 294, 469); }, 5000));

@@ -55,7 +55,10 @@ void Append(CScanImage* image, uint64_t& offset, const BYTE* data, unsigned coun
 // The kinds of the colour modes of the preview's adjustment chain.
 enum class ModeKind { Bw, Grey8, Grey16, Colour24, Colour48, None };
 ModeKind KindOf(int mode) {
-    if (g_EightBitHost) return mode == 0 ? ModeKind::Bw : mode == 1 ? ModeKind::Grey8 : mode == 2 ? ModeKind::Colour24 : ModeKind::None;
+    if (g_EightBitHost) {
+        const ModeKind three[] = {ModeKind::Bw, ModeKind::Grey8, ModeKind::Colour24};
+        return mode >= 0 && mode < 3 ? three[mode] : ModeKind::None;
+    }
     return mode >= 0 && mode <= 4 ? static_cast<ModeKind>(mode) : ModeKind::None;
 }
 bool IsGrey(ModeKind k) { return k == ModeKind::Grey8 || k == ModeKind::Grey16; }

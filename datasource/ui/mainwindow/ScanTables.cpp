@@ -3,7 +3,8 @@
 namespace z58ui {
 
 int ResolutionDpi(int index) {
-    static const int kDpi[kResolutionCount] = {50, 100, 150, 200, 300, 400, 600, 1200, 2400, 4800, kCustomResolutionMark};
+    static const int kDpi[kResolutionCount] = {50,  100,  150,  200,  300, 400,
+                                               600, 1200, 2400, 4800, kCustomResolutionMark};
     return index >= 0 && index < kResolutionCount ? kDpi[index] : 0;
 }
 

@@ -35,7 +35,9 @@ private:
 };
 
 // Where a tick ends across the ruler (it starts at the far edge, 12).
-int TickEnd(z58ui::TickKind kind) { return kind == z58ui::TickKind::Major ? 0 : kind == z58ui::TickKind::Minor ? 6 : 9; }
+int TickEnd(z58ui::TickKind kind) {
+    return kind == z58ui::TickKind::Major ? 0 : kind == z58ui::TickKind::Minor ? 6 : 9;
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRulerWnd, CWnd)
