@@ -16,6 +16,7 @@
 #include "PreviewImageWnd.h"
 #include "RulerScale.h"
 #include "RulerWnd.h"
+#include "ScanImage.h"
 
 BOOL AfxModuleAttach(HINSTANCE hInstance);
 
@@ -208,4 +209,27 @@ TEST_F(PreviewAcquisition, RulersWriteTheirColourAndWidthAndKeepTheLengths) {
     EXPECT_EQ(info.horzLength, 647);
     vert.DestroyWindow();
     horz.DestroyWindow();
+}
+
+TEST_F(PreviewAcquisition, TheStoreHoldsEachPaperSizesImages) {
+    CPreviewImageWnd* store = dialog->GetPreviewImageWnd();
+    struct Case {
+        int paper;
+        LONG width, height;
+    } cases[] = {{0, 424, 584}, {1, 356, 504}, {2, 424, 548}};
+    for (const Case& c : cases) {
+        for (CScanImage* image : {store->GetWorkImage(c.paper), store->GetOriginalImage(c.paper)}) {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetWidth(), c.width) << c.paper;
+            EXPECT_EQ(image->GetHeight(), c.height) << c.paper;
+            EXPECT_EQ(image->GetChannels(), 3);
+            EXPECT_EQ(image->GetXResolution(), 50);
+        }
+    }
+    EXPECT_NE(store->GetWorkImage(1), store->GetOriginalImage(1));
+    // An index from a stored file outside the three sizes reads A4.
+    EXPECT_EQ(store->GetWorkImage(7), store->GetWorkImage(0));
+    EXPECT_EQ(store->GetOriginalImage(-1), store->GetOriginalImage(0));
+    EXPECT_EQ(store->GetFilmOriginalImage(), nullptr);
+    EXPECT_EQ(store->GetFilmWorkImage(), nullptr);
 }
