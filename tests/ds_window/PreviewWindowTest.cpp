@@ -289,6 +289,17 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         Click(main, 10088);
         EXPECT_TRUE(WaitUntil([&] { return Shows(Screenshot::OfWindow(main).At(main, red.x, red.y), 0); }, 5000));
 
+        // A preview taken while the view is turned comes out upright.
+        Click(main, 10090);
+        ASSERT_TRUE(WaitUntil([&] { return ViewAt(main, 40, 197, 289, 378); }, 5000));
+        Click(main, 10014);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(main, 10014)); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, 10014)) != 0; }, 60000));
+        EXPECT_TRUE(ViewAt(main, 27, 104, 294, 469));
+        shot = Photograph(main, "previewed-upright", [&](const Screenshot& s) { return Shows(s.At(main, red.x, red.y), 0); });
+        EXPECT_TRUE(Shows(shot.At(main, red.x, red.y), 0)) << Describe(shot.At(main, red.x, red.y));
+        EXPECT_EQ(RectIn(main, GetDlgItem(main, kHorzRuler)).top, 93);
+
         // Help opens the help file in its own window.
         Click(main, 10008);
         EXPECT_TRUE(WaitUntil([&] {
