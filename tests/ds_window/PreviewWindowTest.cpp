@@ -292,9 +292,12 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         // A preview taken while the view is turned comes out upright.
         Click(main, 10090);
         ASSERT_TRUE(WaitUntil([&] { return ViewAt(main, 40, 197, 289, 378); }, 5000));
+        const std::vector<unsigned char> first = folder.Read("Preview.bmp");
+        folder.Remove("Preview.bmp");
         Click(main, 10014);
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(main, 10014)); }, 5000));
-        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, 10014)) != 0; }, 60000));
+        ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10014)); },
+                              60000));
+        EXPECT_EQ(folder.Read("Preview.bmp").size(), first.size());
         EXPECT_TRUE(ViewAt(main, 27, 104, 294, 469));
         shot = Photograph(main, "previewed-upright", [&](const Screenshot& s) { return Shows(s.At(main, red.x, red.y), 0); });
         EXPECT_TRUE(Shows(shot.At(main, red.x, red.y), 0)) << Describe(shot.At(main, red.x, red.y));
