@@ -3,7 +3,8 @@
 // y 10..30 mm. A 50-dpi preview of A4 (8.5 x 11.69 in) is 424 x 584 pixels; the view shows it in
 // its 267 x 365 preview rectangle at (27,104) of the dialog. Checked: Preview.bmp, what the view
 // and the rulers show, the tools at each zoom, turning and mirroring, the help window and the
-// second enable with the restored preview.
+// second enable with the restored preview; and, with the logging fake adapter, what the core asks
+// of the driver for the preview.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -132,6 +133,30 @@ bool ViewAt(HWND main, int left, int top, int right, int bottom) {
 }
 
 }  // namespace
+
+TEST(PreviewRequest, TheAdapterIsAskedForTheWholeA4At50DpiIn24BitColour) {
+    // The logging fake adapter in place of the real one: what the core sets for the preview.
+    ModuleFolder folder("en", "fakes\\TOLMDRV.dll");
+    ASSERT_TRUE(folder.Ready());
+    HostSession host(folder);
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    Click(main, 10016);
+    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10016)); },
+                          60000));
+    const std::vector<unsigned char> log = folder.Read("TOLMDRV.log");
+    const std::string text(log.begin(), log.end());
+    const size_t at = text.find("SetScanParameter");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    // 8.5 x 1200 and 11.69 x 1200 (truncated in single precision), 50 dpi, colour (4), 24 bits.
+    EXPECT_NE(line.find("xres=50 yres=50 left=0 top=0 width=10200 height=14027 type=4 source=0 bits=24 "),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(text.find("SetScanParameter", at + 1), std::string::npos) << "one preview, one setting";
+    Click(main, 10001);
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+}
 
 TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
     z58test::MessageBoxWatcher boxes(IDOK, 20, 0);

@@ -19,8 +19,9 @@ std::string ProgramFolder();
 
 class ModuleFolder {
 public:
-    // language: "en" or "zh-CN".
-    explicit ModuleFolder(const std::string& language);
+    // language: "en" or "zh-CN"; adapter: the driver adapter to put beside the data source, a path
+    // below the test program's folder (the logging fake: "fakes\\TOLMDRV.dll").
+    explicit ModuleFolder(const std::string& language, const std::string& adapter = "TOLMDRV.dll");
     ~ModuleFolder();
     ModuleFolder(const ModuleFolder&) = delete;
     ModuleFolder& operator=(const ModuleFolder&) = delete;
