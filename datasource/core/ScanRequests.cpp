@@ -181,7 +181,9 @@ int CDsAssistor::StartPreview(int* bitsPerPixel, int* widthPixels, int* heightLi
     caps::SetCurrentU16(CUSTOM_BITDEPTH_RGB, 24);
     ScanSettingsA().SetPreviewFlag(1);
     ScanSettingsA().SetMode(3);
-    f0.descreen = 0;
+    // The window's descreen choice; the General Adjust page's sharpness choice comes with its page.
+    const int descreen = main ? main->GetGeneralSettingDlg()->m_descreen : 0;
+    f0.descreen = descreen >= 0 && descreen <= 3 ? descreen : 0;
     f0.sharpness = 0;
     int bytes = 0;
     return PrepareScanner(&bytes, widthPixels, heightLines) ? 1 : 0;

@@ -11,7 +11,11 @@ typedef HRESULT(WINAPI* StiCreateInstanceWFn)(HINSTANCE, DWORD, IStillImageW**, 
 constexpr DWORD kStiVersion = 2;
 }  // namespace
 
-StiOutcome SetScannerButtonNotifications(BOOL enable) {
+namespace {
+// Runs the action on the listed scanner: the device whose name (from the entry's field, converted
+// to the ANSI code page) is kStiDeviceName.
+template <typename Action>
+StiOutcome WithListedScanner(LPWSTR STI_DEVICE_INFORMATIONW::*name, Action action) {
     HMODULE sti = LoadLibraryA("sti.dll");
     if (!sti) return StiOutcome::ServiceFailed;
     auto create = reinterpret_cast<StiCreateInstanceWFn>(reinterpret_cast<void*>(GetProcAddress(sti, "StiCreateInstanceW")));
@@ -33,12 +37,11 @@ StiOutcome SetScannerButtonNotifications(BOOL enable) {
         outcome = StiOutcome::NotListed;
         auto* entries = static_cast<STI_DEVICE_INFORMATIONW*>(buffer);
         for (DWORD i = 0; i < count; ++i) {
-            char localName[129] = {};
-            if (entries[i].pszLocalName)
-                WideCharToMultiByte(CP_ACP, 0, entries[i].pszLocalName, -1, localName, sizeof localName - 1,
-                                    nullptr, nullptr);
-            if (std::strcmp(localName, kStiDeviceName) == 0) {
-                service->EnableHwNotifications(entries[i].szDeviceInternalName, enable);
+            char text[129] = {};
+            if (entries[i].*name)
+                WideCharToMultiByte(CP_ACP, 0, entries[i].*name, -1, text, sizeof text - 1, nullptr, nullptr);
+            if (std::strcmp(text, kStiDeviceName) == 0) {
+                action(service, entries[i]);
                 outcome = StiOutcome::Switched;
                 break;
             }
@@ -48,4 +51,17 @@ StiOutcome SetScannerButtonNotifications(BOOL enable) {
     service->Release();
     FreeLibrary(sti);
     return outcome;
+}
+}  // namespace
+
+StiOutcome SetScannerButtonNotifications(BOOL enable) {
+    return WithListedScanner(&STI_DEVICE_INFORMATIONW::pszLocalName,
+                             [enable](IStillImageW* service, STI_DEVICE_INFORMATIONW& device) {
+                                 service->EnableHwNotifications(device.szDeviceInternalName, enable);
+                             });
+}
+
+BOOL IsScannerListed() {
+    return WithListedScanner(&STI_DEVICE_INFORMATIONW::pszDeviceDescription,
+                             [](IStillImageW*, STI_DEVICE_INFORMATIONW&) {}) == StiOutcome::Switched;
 }

@@ -1,4 +1,4 @@
-// The still-image service: the scanner's hardware-button notifications.
+// The still-image service: the scanner's hardware-button notifications and its presence.
 #pragma once
 #include <windows.h>
 
@@ -14,3 +14,6 @@ extern const char kStiDeviceName[];
 
 // Switches the hardware notifications of the device named kStiDeviceName on or off.
 StiOutcome SetScannerButtonNotifications(BOOL enable);
+
+// Whether the service lists a device whose description is kStiDeviceName.
+BOOL IsScannerListed();

@@ -513,7 +513,8 @@ TEST_F(EnglishWindow, StoredFilesThatCannotBeReadCountAsMissing) {
         for (int id : {10061, 109, 111}) EXPECT_EQ(IsWindowVisible(GetDlgItem(main, id)) != 0, c.restored) << id;
         if (c.restored) {
             const Screenshot shot = Photograph(main, "primary-restoredpreview", {{10061, 10143}});
-            EXPECT_TRUE(ShowsSignature(shot, main, 13, 63, 10143, Language()));
+            // Drawing the preview placed it at the rulers' corner.
+            EXPECT_TRUE(ShowsSignature(shot, main, 17, 94, 10143, Language()));
         }
         Click(main, 10001);
         EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);

@@ -1,18 +1,10 @@
 // The shapes and places of the captionless windows, from their window rectangles.
 #include <gtest/gtest.h>
 
+#include "BoxExpect.h"
 #include "WindowShape.h"
 
 using namespace z58ui;
-
-namespace {
-void ExpectBox(const Box& b, int l, int t, int r, int bottom) {
-    EXPECT_EQ(b.left, l);
-    EXPECT_EQ(b.top, t);
-    EXPECT_EQ(b.right, r);
-    EXPECT_EQ(b.bottom, bottom);
-}
-}  // namespace
 
 TEST(MainDialogShape, RoundedTopSquareBottomLimitedTo600) {
     // The 600 x 505 window: (0,0)-(600,252) with a 22 x 22 ellipse and (0,168)-(600,673).

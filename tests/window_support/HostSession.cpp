@@ -24,7 +24,7 @@ std::string ReadText(const std::string& path) {
 
 std::string ProgramFolder() { return z58test::ProgramFolder(); }
 
-ModuleFolder::ModuleFolder(const std::string& language) : m_language(language) {
+ModuleFolder::ModuleFolder(const std::string& language, const std::string& adapter) : m_language(language) {
     static int counter = 0;
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
@@ -37,14 +37,17 @@ ModuleFolder::ModuleFolder(const std::string& language) : m_language(language) {
     CreateDirectoryA((m_path + "OriginalICM").c_str(), nullptr);
     const std::string bin = ProgramFolder();
     m_ready = CopyFileA((bin + language + "\\KOVALTE Z58.ds").c_str(), DsPath().c_str(), FALSE) &&
-              CopyFileA((bin + "TOLMDRV.dll").c_str(), File("TOLMDRV.dll").c_str(), FALSE) &&
+              CopyFileA((bin + adapter).c_str(), File("TOLMDRV.dll").c_str(), FALSE) &&
               CopyFileA((bin + "Vexmura.dll").c_str(), File("Vexmura.dll").c_str(), FALSE);
     m_library = std::make_unique<z58test::ProductFolderFile>("Pelcore.dll");
     m_simulator = std::make_unique<z58test::ProductFolderFile>("UsbScanSim.dll");
-    m_ready = m_ready && m_library->Installed() && m_simulator->Installed();
+    // The help file of the language, where the window's Help button opens it.
+    m_help = std::make_unique<z58test::ProductFolderFile>(bin + language + "\\Z58.chm", "Z58.chm");
+    m_ready = m_ready && m_library->Installed() && m_simulator->Installed() && m_help->Installed();
 }
 
 ModuleFolder::~ModuleFolder() {
+    m_help.reset();
     m_simulator.reset();
     m_library.reset();
     z58test::RemoveTree(m_path);

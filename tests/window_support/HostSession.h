@@ -1,8 +1,8 @@
 // The real host with the data source's window: a fresh module folder holding one language build of
-// the data source with the real driver adapter, the scanner-ASIC library and the simulated scanner
-// in the product folder, and a run of `z58scan --ui` through the stand-in Source Manager in a
-// process of its own. Tests that use it take the resource locks z58_ui_mutex, windows_folder and
-// pelcore_registry (cmake: z58_add_window_test) and run alone on the display.
+// the data source with the real driver adapter, the scanner-ASIC library, the simulated scanner and
+// the help file in the product folder, and a run of `z58scan --ui` through the stand-in Source
+// Manager in a process of its own. Tests that use it take the resource locks z58_ui_mutex,
+// windows_folder and pelcore_registry (cmake: z58_add_window_test) and run alone on the display.
 #pragma once
 #include <windows.h>
 
@@ -19,8 +19,9 @@ std::string ProgramFolder();
 
 class ModuleFolder {
 public:
-    // language: "en" or "zh-CN".
-    explicit ModuleFolder(const std::string& language);
+    // language: "en" or "zh-CN"; adapter: the driver adapter to put beside the data source, a path
+    // below the test program's folder (the logging fake: "fakes\\TOLMDRV.dll").
+    explicit ModuleFolder(const std::string& language, const std::string& adapter = "TOLMDRV.dll");
     ~ModuleFolder();
     ModuleFolder(const ModuleFolder&) = delete;
     ModuleFolder& operator=(const ModuleFolder&) = delete;
@@ -43,7 +44,7 @@ private:
     std::string m_language;
     std::string m_path;
     bool m_ready = false;
-    std::unique_ptr<z58test::ProductFolderFile> m_library, m_simulator;
+    std::unique_ptr<z58test::ProductFolderFile> m_library, m_simulator, m_help;
 };
 
 class HostSession {

@@ -157,7 +157,7 @@ BOOL CMainDlg::OnInitDialog() {
     m_store = new (std::nothrow) CPreviewImageWnd;
     if (m_store && m_store->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(30, 89, 296, 453), this, IDC_PREVIEW_STORE))
         m_store->ShowWindow(SW_HIDE);
-    m_lineBuffer = new (std::nothrow) BYTE[1000000];
+    m_lineBuffer = new (std::nothrow) BYTE[kLineBufferBytes];
 
     m_primarySurface = new (std::nothrow) COffscreenBitmap;
     m_advancedSurface = new (std::nothrow) COffscreenBitmap;
@@ -447,6 +447,7 @@ void CMainDlg::OnDestroy() {
     delete m_grayScratch;
     m_grayScratch = nullptr;
     if (m_info.GetSafeHwnd()) m_info.DestroyWindow();
+    CloseHelp();
 }
 
 // --- Quit, moving, colours, enabling -----------------------------------------------------------

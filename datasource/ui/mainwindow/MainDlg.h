@@ -23,6 +23,7 @@
 #include "LargeImageWarnDlg.h"
 #include "MultiScanDlg.h"
 #include "RulerInfo.h"
+#include "RulerScale.h"
 #include "RulerWnd.h"
 #include "ScanDocument.h"
 #include "ScanPreset.h"
@@ -80,6 +81,11 @@ public:
     CRect& GetPreviewRect(CRect& out);
     CRect& GetInfoRect(CRect& out);
     CRect& GetLayoutRect(CRect& out);
+    // The page the preview shows in its pixels: the paper size's layout rectangle, (0,0)-(90,360)
+    // in the film-strip view.
+    CRect& GetPageRect(CRect& out);
+    // Film mode without Auto cut: the whole film strip is the preview.
+    int IsFilmStripView() const { return IsFilmMode() && !m_autoCut; }
     int GetPreviewTool() const { return m_previewTool; }
     // Also loads the tool's cursor from the module.
     void SetPreviewTool(UINT cursor, int tool);
@@ -122,18 +128,43 @@ public:
     void DisableForScan();
     // The Inch/Cm button enabled and shown with the bitmaps and tooltip of the current unit.
     void ShowUnitButton();
+    // The Inch/Cm button's bitmaps and tooltip by the current unit.
+    void SetUnitFaces();
 
     // ---- scan command -------------------------------------------------------------------------
+    // Whether the still-image service lists the scanner.
+    BOOL IsScannerPresent();
     // The large-image warning run modally (multi-scan panel disabled meanwhile); TRUE on OK.
     BOOL ConfirmLargeImage();
 
     // ---- preview tools, rulers, information strip --------------------------------------------
     void UpdateRulers();
+    void SetInchRulers();
+    void SetCmRulers();
+    // 1 the horizontal ruler, 2 the vertical one follows the view's scroll position.
+    void ScrollRuler(int which);
+    int IsInchUnit() const { return m_inchUnit; }
+    const RulerInfo& GetRulerInfo() const { return m_rulerInfo; }
     void UpdateSizeInfo();
     void DrawInfoStrip(CDC* pDC);
+    // The information strip's texts: 0 origin x, 1 origin y, 2 origin, 3 width, 4 height, 5 size,
+    // 6 memory.
+    const std::wstring& GetInfoText(int index) const { return m_infoTexts[index >= 0 && index < 7 ? index : 0]; }
 
     // ---- preview and its adjustment chain -----------------------------------------------------
+    // One preview scan: 1 when a flatbed preview was taken (also after a read failure), the start
+    // result after a film preview, 0 when none was taken.
+    int DoPreview();
+    // The working preview into the view's drawing surface (the band variant leaves the rulers).
     void DrawPreview();
+    void DrawPreviewBand();
+    // The view and the rulers placed for the view's orientation.
+    void PlacePrescanView(int repaint);
+    void PlaceRulers(int show = 1);
+    void RotatePreviewCw();
+    void RotatePreviewCcw();
+    void FlipPreview();
+    void ResetPreviewOrientation();
     void RefreshPreview();
     void AdjustGrayImage(CScanImage* image);
     void AdjustColorImage(CScanImage* image);
@@ -151,6 +182,7 @@ public:
     void LoadSettingsFile(const char* path, int param);
 
     static constexpr int kFramePanels = 5;
+    static constexpr int kLineBufferBytes = 1000000;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
@@ -183,6 +215,22 @@ protected:
     afx_msg void OnPresets();
     afx_msg void OnHelp();
     afx_msg void OnUnitToggle();
+    // The preview tool 0 select, 1 drag, 2 zoom: its flag and the pressed look on its button only.
+    void ChooseTool(int tool);
+    // A quarter turn of the preview: 1 clockwise, 0 counter-clockwise.
+    void RotatePreview(int direction);
+    // Closes the help windows and gives the HTML Help control back.
+    void CloseHelp();
+    // The rulers' screen density: the dialog's pixels per millimetre.
+    z58ui::ScreenDensity RulerDensity();
+    // Finishing a flatbed preview after its read loop.
+    void FinishFlatbedPreview();
+    // The preview's mode steps of the adjustment chain on the working image.
+    void PreviewBandStep(CScanImage* work);
+    void PreviewEndOfRead(CScanImage* work);
+    void PreviewFinishing(CScanImage* work);
+    // The automatic crop through the colour-management library; FALSE when it is not there.
+    BOOL AutoCropSelection();
     afx_msg void OnTaskPhotograph();
     afx_msg void OnTaskMagazine();
     afx_msg void OnTaskOcr();
@@ -310,5 +358,6 @@ private:
     int m_colorChoice = 1;
     int m_statusShown = 0;
     HCURSOR m_toolCursor = nullptr;
+    HMODULE m_htmlHelp = nullptr;
     bool m_destroying = false;
 };

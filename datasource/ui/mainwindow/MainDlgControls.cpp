@@ -487,13 +487,7 @@ void CMainDlg::EnableAdjustControls(BOOL contrast) {
 }
 
 void CMainDlg::ShowUnitButton() {
-    if (m_inchUnit) {
-        g_btnUnit.SetBitmaps(IDB_UNIT_INCH_N, IDB_UNIT_INCH_P, IDB_UNIT_INCH_H, 0);
-        g_btnUnit.SetTooltipText(IDS_INCH);
-    } else {
-        g_btnUnit.SetBitmaps(IDB_UNIT_CM_N, IDB_UNIT_CM_P, IDB_UNIT_CM_H, 0);
-        g_btnUnit.SetTooltipText(IDS_CM);
-    }
+    SetUnitFaces();
     Enable(g_btnUnit, true);
     Show(g_btnUnit, true);
 }

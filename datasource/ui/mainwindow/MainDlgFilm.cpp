@@ -10,7 +10,4 @@ void CMainDlg::LoadFilmPreview() {}
 void CMainDlg::ApplyFilmLuts(CScanImage*) {}
 void CMainDlg::ResetMultiScanItems() {}
 void CMainDlg::OnScanFilm() {}
-void CMainDlg::OnFlip() {}
-void CMainDlg::OnRotateCcw() {}
-void CMainDlg::OnRotateCw() {}
 void CMainDlg::OnFilmTypeChange() {}

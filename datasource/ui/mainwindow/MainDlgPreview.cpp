@@ -2,9 +2,6 @@
 // adjustment chains. They come with the preview and the image adjustments.
 #include "MainDlg.h"
 
-void CMainDlg::OnPreviewAdvanced() {}
-void CMainDlg::OnPreviewPrimary() {}
-void CMainDlg::DrawPreview() {}
 void CMainDlg::RefreshPreview() {}
 void CMainDlg::AdjustGrayImage(CScanImage*) {}
 void CMainDlg::AdjustColorImage(CScanImage*) {}

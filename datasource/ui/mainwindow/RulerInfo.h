@@ -1,10 +1,10 @@
-// The ruler description the main dialog fills and both ruler windows read.
+// The ruler description the main dialog fills and both ruler windows read (free of window calls).
 #pragma once
-#include <windows.h>
+#include <cstdint>
 
 struct RulerInfo {
     int reserved0 = 0;
-    COLORREF background = 0;     // written by the rulers
+    uint32_t background = 0;     // COLORREF, written by the rulers
     double horzScale = 0.0;      // screen pixels per ruler unit along x at the current zoom
     double vertScale = 0.0;
     int rulerWidth = 0;          // written by the vertical ruler

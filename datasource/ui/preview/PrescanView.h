@@ -1,15 +1,21 @@
 // The preview view (child window 1000 of the main dialog): the scrolling view that shows the
-// preview at its zoom with the scan selection or the job frames over it. It owns the empty-preview
-// background and the drawing surface the main dialog paints from, the zoom, orientation and
-// selection values the dialog stores in it, and the scan jobs with their job records.
+// preview at one of five zoom levels with the scan selection or the job frames over it. It owns
+// the frame geometry (frames in canvas pixels and as fractions of the canvas), the preview's
+// rotation and mirroring, the empty-preview background and the drawing surface it composes the
+// picture on, and the scan jobs with their job records.
 //
-// The preview geometry (zoom levels, scrolling, orientation, relative rectangles), the mouse and
-// the job list come with the preview and the frames; until then the view keeps the values it is
-// given and holds no job.
+// Spaces: client pixels; canvas pixels (client plus the scroll offset; the canvas is the window at
+// zoom 1.0, else (window - scroll bar) x zoom); relative (fractions of the preview rectangle at
+// zoom 1.0, of g_CanvasSize above); source (unrotated, unmirrored page pixels times the zoom).
+//
+// The mouse and the job list come with the frames; until then the view holds no job.
 #pragma once
 #include <afxwin.h>
 
+#include <vector>
+
 #include "JobRecord.h"
+#include "PreviewGeometry.h"
 
 class COffscreenBitmap;
 
@@ -22,9 +28,11 @@ public:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     void OnDraw(CDC* pDC) override;
 
-    // First set-up after the window exists: the empty-preview bitmap 10082 in both surfaces.
+    // ---- life cycle and drawing ---------------------------------------------------------------
+    // First set-up after the window exists: values, heap rectangles, the empty-preview bitmap 10082
+    // in both surfaces, g_CanvasSize.
     void Initialize();
-    // Deletes both surfaces (a surface already gone is skipped).
+    // Deletes the drawing surface, the heap rectangles and the background surface.
     void ReleaseResources();
     // The drawing surface refilled with the empty preview; TRUE.
     BOOL ResetBackground();
@@ -32,30 +40,73 @@ public:
     void DrawEmptyBackground();
     COffscreenBitmap* GetBackgroundSurface() const { return m_background; }
     COffscreenBitmap* GetDrawSurface() const { return m_drawing; }
+    // The main dialog's preview rectangle, cached.
+    CRect& UpdatePreviewRect(CRect& out);
 
-    // Zoom: the factor and level are stored only.
+    // ---- zoom and scrolling -------------------------------------------------------------------
     float GetZoomFactor() const { return m_zoomFactor; }
     void SetZoomFactor(float factor) { m_zoomFactor = factor; }
+    int GetZoomIndex() const { return m_zoomLevel; }
     void SetZoomIndex(int level) { m_zoomLevel = level; }
-    void UpdateScrollSizes() {}
+    float GetZoomStep(int level) const { return z58ui::ZoomStep(level); }
+    // Levels above 4 change nothing, below 0 give 0.
+    void SetZoomLevel(int level);
+    void ZoomIn() { SetZoomLevel(m_zoomLevel + 1); }
+    void ZoomOut() { SetZoomLevel(m_zoomLevel - 1); }
+    void UpdateScrollSizes();
+    float GetFilmZoomX() const { return z58ui::FilmZoomX(m_rotation, m_zoomLevel); }
+    float GetFilmZoomY() const { return z58ui::FilmZoomY(m_rotation, m_zoomLevel); }
 
-    // Orientation: stored only.
+    // ---- selection and frame geometry ---------------------------------------------------------
+    CRect& GetTrackerRect(CRect& out) const;
+    // Outside multi-job mode the edit rectangle follows.
+    void SetTrackerRect(int left, int top, int right, int bottom);
+    // The selection tracker's rectangle and the selection's relative rectangle.
+    void SetSelection(const CRect* rect);
+    // The selection tracker's rectangle in canvas pixels.
+    CRect GetSelectionRect() const { return m_selectionTracker.m_rect; }
+    // The tracker rectangle becomes the selection.
+    void CommitSelection();
+    // The job's relative rectangle in multi-job mode with jobs, else the selection's.
+    RelativeRect& GetRelativeRect(RelativeRect& out, int job) const;
+    CRect& GetSelectionPreviewRect(CRect& out) const;
+    CRect& GetJobPreviewRect(CRect& out, int job) const;
+    CRect& GetJobRect(CRect& out, int job) const;
+    RelativeRect& PixelsToRelative(RelativeRect& out, const CRect* rect) const;
+    CRect& RelativeToPixels(CRect& out, const RelativeRect* rect) const;
+    void RecalcPixelRects();
+    void RecalcRelativeRects();
+    void RescaleJobRects(float oldFactor, float newFactor);
+    CRect& GetSourceSelectionRect(CRect& out) const;
+    CRect& GetSourceJobRect(CRect& out, int job) const;
+
+    // ---- orientation --------------------------------------------------------------------------
     int GetRotation() const { return m_rotation; }
     int GetHorzMirror() const { return m_horzMirror; }
     int GetVertMirror() const { return m_vertMirror; }
     void SetRotation(int quarterTurns) { m_rotation = quarterTurns; }
     void SetOrientation(int quarterTurns, int horzMirror, int vertMirror);
+    // 1 clockwise, 0 counter-clockwise; the frames' relative rectangles turn with the picture.
+    void Rotate(int direction);
+    // The displayed picture mirrored left-right.
+    void Flip();
+    void ResetOrientation();
+    void UnrotateRects();
+    void OnLayoutChanged() {}
+    static RelativeRect RotateRelativeClockwise(const RelativeRect& r) { return z58ui::RotateRelativeClockwise(r); }
+    static RelativeRect RotateRelativeCounterClockwise(const RelativeRect& r) {
+        return z58ui::RotateRelativeCounterClockwise(r);
+    }
+    static RelativeRect MirrorRelative(const RelativeRect& r) { return z58ui::MirrorRelative(r); }
+    RelativeRect UnrotateRelative(const RelativeRect& r) const {
+        return z58ui::UnrotateRelative(r, m_rotation, m_horzMirror, m_vertMirror);
+    }
 
-    // Selection: the tracker rectangle and the selection in preview pixels at zoom 1.0.
-    CRect& GetTrackerRect(CRect& out) const;
-    void SetTrackerRect(int left, int top, int right, int bottom);
-    void SetSelection(const CRect* rect);
-    CRect& GetSelectionPreviewRect(CRect& out) const;
-
-    // Scan jobs. A job index outside the jobs reads nothing (GetJobRecord answers FALSE).
+    // ---- scan jobs ----------------------------------------------------------------------------
+    // A job index outside the jobs reads nothing (GetJobRecord answers FALSE).
     int GetJobCount() const { return m_jobCount; }
     // The current job frame; -1 none.
-    int GetCurrentJob() const { return -1; }
+    int GetCurrentJob() const { return m_currentJob; }
     int IsMultiJobMode() const;
     BOOL GetJobRecord(JobRecord* out, int job) const;
     void ApplyJobRecord(const JobRecord& record, int job);
@@ -63,30 +114,56 @@ public:
     void CaptureJob(JobRecord* out);
     void UpdateCurrentJob() {}
     void RemoveAllJobs();
+    // Multi-job mode and the selection as a new job: they come with the job list.
+    void SetMultiJobMode(int) {}
+    void AddSelectionAsJob() {}
     void SetMultiJobFlag(int flag);
 
 protected:
     afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
     DECLARE_MESSAGE_MAP()
 
 private:
     // Refills a surface with bitmap 10082 at its size; the surface is made when missing.
     static BOOL FillEmptyPreview(COffscreenBitmap*& surface);
+    // The reference size of the relative rectangles: the preview rectangle at zoom 1.0, else
+    // g_CanvasSize.
+    z58ui::Size ReferenceSize() const;
+    // The main dialog's preview rectangle's size (pixels at zoom 1.0).
+    z58ui::Size PreviewSize() const;
+    void Scroll(int bar, UINT code, UINT pos);
+    void DrawFrames(CDC* dc, int dx, int dy);
+    static void DrawFrame(CDC* dc, const CRect& r, int rop, int bkMode);
 
     COffscreenBitmap* m_background = nullptr;
     COffscreenBitmap* m_drawing = nullptr;
+    int m_currentJob = -1;
+    int m_previousJob = -1;
+    int m_tracking = 0;
+    CPoint m_scrollOffset;
     int m_zoomLevel = 0;
     float m_zoomFactor = 1.0f;
+    CRectTracker m_selectionTracker;
+    CRect* m_trackerRect = nullptr;
+    CRect* m_dragRect = nullptr;
+    CRect* m_editRect = nullptr;
+    CRect m_previewRect;
     int m_rotation = 0;
     int m_horzMirror = 0;
     int m_vertMirror = 0;
-    CRect m_tracker;
-    CRect m_selection;
+    RelativeRect m_selectionRelative = {0, 0, 0, 0};
+    std::vector<CRect> m_jobRects;
+    std::vector<RelativeRect> m_jobRelative;
     int m_multiJob = 0;
     int m_jobCount = 0;
 };
 
 // The view's zoom factor, read by the data source core at the end of a scan.
 extern float g_ZoomFactor;
+// The preview canvas in pixels.
+extern SIZE g_CanvasSize;
 // Module-wide copy of the view's multi-job flag.
 extern int g_MultiJobFlag;
