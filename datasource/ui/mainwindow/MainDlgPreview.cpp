@@ -1,12 +1,7 @@
-// The preview of the main dialog: the two Preview buttons, drawing the working preview and its
-// adjustment chains. They come with the preview and the image adjustments.
+// The preview of the main dialog: the two Preview buttons and drawing the working preview. They
+// come with the preview (the adjustment chains are in MainDlgAdjust.cpp).
 #include "MainDlg.h"
 
 void CMainDlg::OnPreviewAdvanced() {}
 void CMainDlg::OnPreviewPrimary() {}
 void CMainDlg::DrawPreview() {}
-void CMainDlg::RefreshPreview() {}
-void CMainDlg::AdjustGrayImage(CScanImage*) {}
-void CMainDlg::AdjustColorImage(CScanImage*) {}
-void CMainDlg::AdjustImageSimple(CScanImage*) {}
-void CMainDlg::SharpenImage(CScanImage*) {}

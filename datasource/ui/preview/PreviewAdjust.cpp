@@ -1,5 +1,6 @@
 #include "PreviewAdjust.h"
 
+#include <cstring>
 #include <exception>
 
 PreviewAdjustment::PreviewAdjustment() {
@@ -54,6 +55,13 @@ int AdjustGrayPreview(CScanImage* image, const PreviewAdjustment& a, const CScan
     p.LutFromQuads(&table, Curve(a, 0));
     for (int s = 0; s < 3; ++s) p.ApplyLutToChannel(image, s, &table);
     return 1;
+}
+
+bool CopyImageSamples(CScanImage* to, const CScanImage* from) {
+    if (!to || !from || !to->GetBits() || !from->GetBits()) return false;
+    const uint64_t bytes = from->GetBlockSize(), room = to->GetBlockSize();
+    std::memcpy(to->GetBits(), from->GetBits(), static_cast<size_t>(bytes < room ? bytes : room));
+    return true;
 }
 
 bool SharpenPreview(CScanImage* image, int choice) {

@@ -35,6 +35,10 @@ int AdjustColorPreview(CScanImage* image, const PreviewAdjustment& a, const CSca
 int AdjustGrayPreview(CScanImage* image, const PreviewAdjustment& a, const CScanImage* original,
                       const PreviewMatch& match);
 
+// A byte copy of the samples of from into to (as many bytes as both hold): the working preview
+// from its original. False when either has no samples.
+bool CopyImageSamples(CScanImage* to, const CScanImage* from);
+
 // Sharpening by choice (0 nothing, 1 sharpen, 2 and above sharpen more); false when the filter
 // failed (the image keeps what was done before).
 bool SharpenPreview(CScanImage* image, int choice);
