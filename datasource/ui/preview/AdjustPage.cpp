@@ -102,6 +102,13 @@ void CAdjustPage::ShowGammaRangeMessage() {
     ShowUiText(UiText(IDS_RANGE_VALUE_PREFIX) + low + UiText(IDS_RANGE_TO) + high + UiText(IDS_RANGE_END), MB_OK);
 }
 
+void CAdjustPage::ShowValues() {
+    const bool was = m_initialising;
+    m_initialising = true;
+    UpdateData(FALSE);
+    m_initialising = was;
+}
+
 void CAdjustPage::EnableItem(int id, BOOL enable) {
     if (HWND w = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(w, enable);
 }

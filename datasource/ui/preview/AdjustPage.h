@@ -21,6 +21,9 @@ public:
     void RunPreviewRefresh();
     // Grey colour modes: 1 in the 8-bit host mode, otherwise 1 and 2.
     static bool IsGreyMode(int mode);
+    // The edits show the values (the framework's exchange into the controls); the texts set here
+    // start no validation timer.
+    void ShowValues();
 
 protected:
     void OnOK() override {}
@@ -53,8 +56,8 @@ protected:
     void EnableItem(int id, BOOL enable);
     void ShowItem(int id, BOOL show);
 
-    // Set while the page initialises: the texts it puts into its edits are no user input and start
-    // no validation.
+    // Set while the page itself puts texts into its edits (initialisation, showing its values):
+    // they are no user input and start no validation.
     bool m_initialising = false;
 
     afx_msg void OnPaint();

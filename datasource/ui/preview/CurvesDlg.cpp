@@ -55,7 +55,7 @@ BOOL CCurvesDlg::OnInitDialog() {
     m_current1 = CPoint(80, 80);
     m_current2 = CPoint(180, 180);
     LoadBackground(IDB_CURVES_BACKGROUND);
-    UpdateData(FALSE);
+    ShowValues();
     EnableEdits(FALSE);
     m_initialising = false;
     return TRUE;
@@ -118,7 +118,7 @@ void CCurvesDlg::SetLocked(int locked) {
     m_input = m_output = 0;
     m_selected = 0;
     if (!GetSafeHwnd()) return;
-    UpdateData(FALSE);
+    ShowValues();
     EnableEdits(!locked);
 }
 
@@ -137,7 +137,7 @@ void CCurvesDlg::Reset() {
     m_current2 = CPoint(180, 180);
     m_input = m_output = 0;
     if (!GetSafeHwnd()) return;
-    UpdateData(FALSE);
+    ShowValues();
     Invalidate(FALSE);
 }
 
@@ -224,7 +224,7 @@ void CCurvesDlg::EnableEdits(BOOL enable) {
 void CCurvesDlg::ShowPointValues(int input, int output) {
     m_input = input;
     m_output = output;
-    UpdateData(FALSE);
+    ShowValues();
 }
 
 // --- Mouse -------------------------------------------------------------------------------------
@@ -312,7 +312,7 @@ void CCurvesDlg::OnTimer(UINT_PTR nIDEvent) {
     KillTimer(kEditTimer);
     m_editTimer = 0;
     if (EditTextLength(IDC_CV_INPUT) > 0 && EditTextLength(IDC_CV_OUTPUT) > 0) UpdateData(TRUE);
-    UpdateData(FALSE);
+    ShowValues();
     // Without a selected point the typed values move nothing: no range to check.
     if (!m_selected) return;
     const Checked out = ClampToRange(m_output, 1, 254);
@@ -333,7 +333,7 @@ void CCurvesDlg::OnTimer(UINT_PTR nIDEvent) {
         }
         m_current2 = CPoint(m_input < 9 ? 9 : m_input, m_output);
     }
-    UpdateData(FALSE);
+    ShowValues();
     FitCurve();
     DrawCurve(nullptr);
     CommitLut();

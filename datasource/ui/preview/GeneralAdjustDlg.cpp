@@ -112,7 +112,7 @@ BOOL CGeneralAdjustDlg::OnInitDialog() {
     m_contrastMap = new (std::nothrow) CSliderValueMap(GetDlgItem(IDC_GA_CONTRAST), &m_contrastSlider);
     m_gammaMap = new (std::nothrow) CSliderValueMap(&m_gammaEdit, &m_gammaSlider);
     m_thresholdMap = new (std::nothrow) CSliderValueMap(GetDlgItem(IDC_GA_THRESHOLD), &m_thresholdSlider);
-    UpdateData(FALSE);
+    ShowValues();
     m_initialising = false;
     return TRUE;
 }
@@ -172,7 +172,7 @@ void CGeneralAdjustDlg::OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar) {
         m_gammaSlider.SetPos(position);
         if (HasAnyPreview()) {
             m_gamma = gamma;
-            UpdateData(FALSE);
+            ShowValues();
             m_gammaOf[c] = gamma;
             if (CLevelDlg* level = Main() ? Main()->GetLevelDlg() : nullptr) {
                 level->SetGamma(c, gamma);
@@ -248,7 +248,7 @@ void CGeneralAdjustDlg::OnGammaChange() {
 void CGeneralAdjustDlg::StoreGamma(float gamma, int c) {
     m_gammaOf[c] = gamma;
     m_gamma = gamma;
-    UpdateData(FALSE);
+    ShowValues();
     m_gammaSlider.SetPos(GammaToSlider(gamma));
     if (CLevelDlg* level = Main() ? Main()->GetLevelDlg() : nullptr) {
         level->SetGamma(c, gamma);
@@ -277,7 +277,7 @@ void CGeneralAdjustDlg::OnTimer(UINT_PTR nIDEvent) {
         const Checked k = ClampToRange(value, -127, 127);
         if (k.outOfRange) ShowIntRangeMessage(k.low, k.high);
         value = k.value;
-        UpdateData(FALSE);
+        ShowValues();
         if (nIDEvent == kBrightnessTimer) {
             if (m_brightnessMap) m_brightnessMap->SetValue(value);
             m_brightnessOf[c] = value;
@@ -302,7 +302,7 @@ void CGeneralAdjustDlg::OnTimer(UINT_PTR nIDEvent) {
         const Checked k = ClampToRange(m_threshold, 0, 255);
         if (k.outOfRange) ShowIntRangeMessage(k.low, k.high);
         m_threshold = k.value;
-        UpdateData(FALSE);
+        ShowValues();
         if (m_thresholdMap) m_thresholdMap->SetValue(m_threshold);
         for (int i = 0; i < n; ++i) g_JobThreshold[jobs[i]] = m_threshold;
         ThresholdRefresh();
@@ -393,7 +393,7 @@ void CGeneralAdjustDlg::Reset() {
     if (negative) m_gammaOf[0] = m_gamma = 2.2f;
     m_sharpness = film ? 0 : 1;
     if (!GetSafeHwnd()) return;
-    UpdateData(FALSE);
+    ShowValues();
     const bool preview = HasAnyPreview();
     EnableItem(IDC_GA_CONTRAST_SLIDER, preview);
     EnableItem(IDC_GA_CONTRAST, preview);

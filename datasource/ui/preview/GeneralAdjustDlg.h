@@ -45,8 +45,6 @@ public:
     void Reset();
     // The page preview refresh, after taking the edits' values for the current channel.
     void RefreshPreview();
-    // The edits shown from the values (the framework's exchange into the controls).
-    void ShowValues() { UpdateData(FALSE); }
     // The sliders moved to the values shown.
     void MoveBrightnessSlider(int v) { m_brightnessSlider.SetPos(v); }
     void MoveContrastSlider(int v) { m_contrastSlider.SetPos(v); }

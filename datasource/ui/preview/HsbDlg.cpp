@@ -71,7 +71,7 @@ BOOL CHsbDlg::OnInitDialog() {
     RefillBar();
     m_wheelRegion.CreateEllipticRgnIndirect(&kWheel);
     EnableForMode(StoredColourMode());
-    UpdateData(FALSE);
+    ShowValues();
     m_initialising = false;
     return TRUE;
 }
@@ -146,7 +146,7 @@ void CHsbDlg::Reset() {
         m_saturationOf[c] = 0;
     }
     if (!GetSafeHwnd()) return;
-    UpdateData(FALSE);
+    ShowValues();
     ShowChannel();
 }
 
@@ -199,7 +199,7 @@ void CHsbDlg::OnMouseMove(UINT nFlags, CPoint p) {
             StoreAll(g_JobHsbBrightness, m_brightnessOf, v, true);
             m_brightness = m_brightnessOf[c];
             m_barX = BrightnessToBarX(v);
-            UpdateData(FALSE);
+            ShowValues();
             if (m_barTimer) KillTimer(kBrightnessTimer);
             m_barTimer = SetTimer(kBrightnessTimer, 200);
             CRect client;
@@ -219,7 +219,7 @@ void CHsbDlg::OnMouseMove(UINT nFlags, CPoint p) {
             m_hue = m_hueOf[c];
             m_saturation = m_saturationOf[c];
             HueSatToWheelPoint(&m_wheel, m_hue, m_saturation);
-            UpdateData(FALSE);
+            ShowValues();
             InvalidateRect(&kWheel, FALSE);
         }
     }
@@ -272,12 +272,12 @@ void CHsbDlg::OnTimer(UINT_PTR nIDEvent) {
     switch (nIDEvent) {
     case kHueTimer:
         check(m_hue, 360);
-        UpdateData(FALSE);
+        ShowValues();
         StoreAll(g_JobHue, m_hueOf, m_hue, false);
         break;
     case kBrightnessTimer:
         check(m_brightness, 255);
-        UpdateData(FALSE);
+        ShowValues();
         StoreAll(g_JobHsbBrightness, m_brightnessOf, m_brightness, false);
         m_barX = BrightnessToBarX(m_brightnessOf[ContainerChannel()]);
         RefillBar();
@@ -285,7 +285,7 @@ void CHsbDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
     case kSaturationTimer:
         check(m_saturation, 255);
-        UpdateData(FALSE);
+        ShowValues();
         StoreAll(g_JobSaturation, m_saturationOf, m_saturation, false);
         break;
     default: break;

@@ -39,7 +39,6 @@ public:
         m_saturation = m_saturationOf[C(c)];
         m_brightness = m_brightnessOf[C(c)];
     }
-    void ShowValues() { UpdateData(FALSE); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -119,6 +119,7 @@ BOOL CImageAdjustDlg::OnInitDialog() {
     for (int t = 0; t < 4; ++t) {
         CDialog* page = static_cast<CDialog*>(GetTabPage(t));
         if (!page || !page->Create(templates[t], this)) continue;
+        page->SetDlgCtrlID(templates[t]);
         if (t == 0) {
             page->MoveWindow(0, 55, kPageSize[0].cx, kPageSize[0].cy);
             page->ShowWindow(SW_SHOW);

@@ -105,7 +105,7 @@ BOOL CLevelDlg::OnInitDialog() {
     FillBars(m != 0);
     for (int id : {IDC_LV_OUTPUT_BLACK, IDC_LV_OUTPUT_WHITE, IDC_LV_INPUT_BLACK, IDC_LV_INPUT_WHITE, IDC_LV_GAMMA})
         EnableItem(id, m != 0);
-    UpdateData(FALSE);
+    ShowValues();
     m_initialising = false;
     return TRUE;
 }
@@ -124,7 +124,7 @@ void CLevelDlg::LoadInputValues(int c) {
     m_inBlackValue = m_inBlack[m_channel];
     m_inWhiteValue = m_inWhite[m_channel];
     m_gammaValue = m_gammaOf[m_channel];
-    if (GetSafeHwnd()) UpdateData(FALSE);
+    if (GetSafeHwnd()) ShowValues();
 }
 
 void CLevelDlg::LoadOutputValues(int c) {
@@ -167,7 +167,7 @@ void CLevelDlg::Reset() {
     }
     m_gammaValue = m_gammaOf[0];
     if (!GetSafeHwnd()) return;
-    UpdateData(FALSE);
+    ShowValues();
     UpdateMarkers();
     RenderHistogram(0);
     InvalidateRect(&kHistogram, FALSE);
@@ -345,7 +345,7 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
         m_outBlack[c] = m_outBlackValue = v;
         StoreJobs(g_JobOutputBlack, c, v);
         m_xOutBlack = LevelValueToBarX(v);
-        UpdateData(FALSE);
+        ShowValues();
         StartTimer(kOutBlackTimer, 200);
     } else if (m_hitOutWhite) {
         int x = p.x <= m_xOutBlack ? m_xOutBlack + 8 : p.x >= 245 ? 245 : p.x;
@@ -355,7 +355,7 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
         m_outWhite[c] = m_outWhiteValue = v;
         StoreJobs(g_JobOutputWhite, c, v);
         m_xOutWhite = LevelValueToBarX(v);
-        UpdateData(FALSE);
+        ShowValues();
         StartTimer(kOutBlackTimer, 200);
     }
     if (m_hitInBlack) {
@@ -367,7 +367,7 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
         StoreJobs(g_JobInputBlack, c, v);
         m_xInBlack = LevelValueToBarX(v);
         StoreMiddle(c);
-        UpdateData(FALSE);
+        ShowValues();
         StartTimer(kInBlackTimer, 200);
     } else if (m_hitMiddle) {
         int x = p.x >= m_xInWhite ? m_xInWhite - 4 : p.x <= m_xInBlack ? m_xInBlack - 4 : p.x;
@@ -379,7 +379,7 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
         const float gamma = LevelGammaFromMiddle(v, m_inBlack[c], m_inWhite[c]);
         m_gammaOf[c] = m_gammaValue = gamma;
         StoreGammaJobs(c, gamma);
-        UpdateData(FALSE);
+        ShowValues();
         StartTimer(kGammaTimer, 200);
     } else if (m_hitInWhite) {
         int x = p.x <= m_xInBlack ? m_xInBlack + 8 : p.x >= 245 ? 245 : p.x;
@@ -390,7 +390,7 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
         m_xInWhite = LevelValueToBarX(v);
         StoreMiddle(c);
         StoreJobs(g_JobInputWhite, c, v);
-        UpdateData(FALSE);
+        ShowValues();
         StartTimer(kInWhiteTimer, 200);
     }
     if (!client.PtInRect(p)) m_buttonDown = 0;
@@ -459,7 +459,7 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
     case kOutWhiteTimer: {
         const int low = m_outBlackValue + 10 < 0 ? 0 : m_outBlackValue + 10;
         check(m_outWhiteValue, low, 255, 255);
-        UpdateData(FALSE);
+        ShowValues();
         m_outWhite[c] = m_outWhiteValue;
         m_xOutWhite = LevelValueToBarX(m_outWhiteValue);
         StoreJobs(g_JobOutputWhite, c, m_outWhiteValue);
@@ -468,7 +468,7 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
     case kOutBlackTimer: {
         const int high = m_outWhiteValue - 10 > 255 ? 255 : m_outWhiteValue - 10;
         check(m_outBlackValue, 0, high, 0);
-        UpdateData(FALSE);
+        ShowValues();
         m_outBlack[c] = m_outBlackValue;
         m_xOutBlack = LevelValueToBarX(m_outBlackValue);
         StoreJobs(g_JobOutputBlack, c, m_outBlackValue);
@@ -476,7 +476,7 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
     }
     case kInWhiteTimer:
         check(m_inWhiteValue, m_inBlackValue + 10, 255, 255);
-        UpdateData(FALSE);
+        ShowValues();
         m_inWhite[c] = m_inWhiteValue;
         m_xInWhite = LevelValueToBarX(m_inWhiteValue);
         StoreMiddle(c);
@@ -484,7 +484,7 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
     case kInBlackTimer:
         check(m_inBlackValue, 0, m_inWhiteValue - 10, 0);
-        UpdateData(FALSE);
+        ShowValues();
         m_inBlack[c] = m_inBlackValue;
         m_xInBlack = LevelValueToBarX(m_inBlackValue);
         StoreMiddle(c);
@@ -495,7 +495,7 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
         const float clamped = ClampGamma(m_gammaValue, &out);
         if (out) ShowGammaRangeMessage();
         m_gammaOf[c] = m_gammaValue = RoundGamma(clamped);
-        UpdateData(FALSE);
+        ShowValues();
         StoreMiddle(c);
         StoreGammaJobs(c, m_gammaOf[c]);
         break;

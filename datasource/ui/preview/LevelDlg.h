@@ -41,7 +41,6 @@ public:
     COffscreenBitmap* GetBackgroundBitmap() const { return Background(); }
     COffscreenBitmap* GetLowerBarBitmap() const { return m_outputBar; }
     CRect GetHistogramRect() const { return CRect(19, 48, 244, 127); }
-    void ShowValues() { UpdateData(FALSE); }
     // The output edits' values from the channel.
     void SetOutputEditValues(int c) {
         m_outBlackValue = m_outBlack[C(c)];
