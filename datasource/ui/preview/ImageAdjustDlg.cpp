@@ -108,8 +108,26 @@ BOOL CImageAdjustDlg::OnInitDialog() {
     ::SendMessageA(combo, WM_CLEAR, 0, 0);
     ::MoveWindow(combo, 172, 20, 68, 23 + 80, TRUE);
 
+    // The surface holds no image: it is filled with the pages' background colour (the General
+    // Adjust background's pixel beside its signature), so the band above the page matches it.
     delete m_surface;
     m_surface = new (std::nothrow) COffscreenBitmap;
+    // Large enough for the place the main dialog gives the page and the tallest panel below the tabs.
+    CRect client(0, 0, 260, 55 + 186);
+    CDC* memory = nullptr;
+    if (m_surface && m_surface->Create(client.Size()) && m_surface->GetMemDC(&memory)) {
+        CBitmap page;
+        COLORREF colour = RGB(240, 240, 240);
+        if (page.LoadBitmap(IDB_GENERAL_ADJUST_BACKGROUND)) {
+            CDC pageDC;
+            pageDC.CreateCompatibleDC(memory);
+            CBitmap* old = pageDC.SelectObject(&page);
+            colour = pageDC.GetPixel(8, 8);
+            pageDC.SelectObject(old);
+        }
+        CBrush fill(colour);
+        memory->FillRect(&client, &fill);
+    }
 
     m_generalAdjust = new (std::nothrow) CGeneralAdjustDlg;
     m_curves = new (std::nothrow) CCurvesDlg;
