@@ -246,3 +246,53 @@ TEST_F(EnglishAdjust, TypedValuesAreCheckedKeptPerChannelAndShared) {
     type(Edit(kCurves, 10042), L"200", IntRange(1, 178), L"178");
     EXPECT_EQ(boxes.Count(), seen) << "no other message";
 }
+
+namespace {
+void Button(DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof(INPUT));
+}
+}  // namespace
+
+TEST_F(EnglishAdjust, DraggingTheWheelAndTheMiddleMarker) {
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host->ProcessId());
+    ASSERT_TRUE(Activate(main));
+
+    // The HSB page: the wheel's cross starts at the centre; dragged right it gives hue 0, up hue
+    // 90, left hue 180, with the saturation of the distance from the centre (x 255 / 56).
+    ShowTab(3);
+    HWND hsb = Page(kHsb);
+    MoveMouse(hsb, 131, 60);
+    Button(MOUSEEVENTF_LEFTDOWN);
+    const struct { int x, y; const wchar_t *hue, *saturation; } path[] = {
+        {180, 59, L"0", L"227"},    // 50 x 255 / 56 = 227.7
+        {130, 20, L"90", L"177"},   // 39 x 255 / 56 = 177.6
+        {100, 59, L"180", L"136"},  // 30 x 255 / 56 = 136.6
+    };
+    for (const auto& p : path) {
+        MoveMouse(hsb, p.x, p.y);
+        EXPECT_TRUE(Shows(Edit(kHsb, 10043), p.hue)) << p.x << "," << p.y;
+        EXPECT_TRUE(Shows(Edit(kHsb, 10044), p.saturation)) << p.x << "," << p.y;
+    }
+    Button(MOUSEEVENTF_LEFTUP);
+    // Every channel took the values.
+    ChooseComboItem(adjust, 10034, 2);
+    EXPECT_TRUE(Shows(Edit(kHsb, 10043), L"180"));
+    ChooseComboItem(adjust, 10034, 0);
+
+    // The Level page: the RGB middle marker (value 58, x 71) dragged to value 64 (x 77) gives
+    // gamma 1.9 (log(64/255) / log 0.5 = 1.995, one decimal truncated), which the General Adjust
+    // page takes.
+    ShowTab(2);
+    HWND level = Page(kLevel);
+    MoveMouse(level, 71, 42);
+    Button(MOUSEEVENTF_LEFTDOWN);
+    MoveMouse(level, 77, 42);
+    EXPECT_TRUE(Shows(Edit(kLevel, 10042), L"1.9"));
+    Button(MOUSEEVENTF_LEFTUP);
+    ShowTab(0);
+    EXPECT_TRUE(Shows(Edit(kGeneral, 10042), L"1.9"));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
