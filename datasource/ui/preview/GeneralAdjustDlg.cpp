@@ -166,7 +166,7 @@ void CGeneralAdjustDlg::OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar) {
     const int c = ContainerChannel();
     auto setText = [this](int id, int v) { SetControlText(::GetDlgItem(m_hWnd, id), std::to_wstring(v)); };
     if (from == m_gammaSlider.GetSafeHwnd()) {
-        if (nSBCode == SB_THUMBTRACK) return;
+        if (nSBCode == SB_THUMBPOSITION) return;
         const int position = m_gammaSlider.GetPos();  // the slider keeps its position within range
         const float gamma = static_cast<float>(position) / 10;
         m_gammaSlider.SetPos(position);
