@@ -76,6 +76,10 @@ TEST(ToneTables, AdjustmentsOfAGreyJob) {
         // Values the table operations refuse leave the table as it was.
         {"gamma 12 and brightness 200 refused", [](ToneValues& v) { v.gamma[0] = 12.0f; v.brightness[0] = 200; },
          {0, 77, 200, 255}, {0, 77, 200, 255}},
+        // Levels from a damaged file divide by zero: white 0 sends every entry above 0 to white,
+        // black 255 sends every entry to black (an infinite quotient is limited, 0 / 0 is 0).
+        {"input white 0", [](ToneValues& v) { v.inputWhite[0] = 0; }, {0, 1, 128, 255}, {0, 255, 255, 255}},
+        {"input black 255", [](ToneValues& v) { v.inputBlack[0] = 255; }, {0, 1, 254, 255}, {0, 0, 0, 0}},
         // The red channel's values do not reach a grey job.
         {"channel 1 ignored", [](ToneValues& v) { v.brightness[1] = 50; }, {0, 77, 200, 255}, {0, 77, 200, 255}},
     };
