@@ -218,6 +218,19 @@ TEST_F(EnglishAdjust, TypedValuesAreCheckedKeptPerChannelAndShared) {
     type(Edit(kLevel, 10047), L"5", IntRange(10, 255), L"255");
     type(Edit(kLevel, 10048), L"250", IntRange(0, 245), L"0");
     type(Edit(kLevel, 10042), L"2.45", L"", L"2.5");
+    // The markers where the values put them: output black 100 at x 100 x 225 / 255 + 20 = 108 on
+    // the output bar (page y 137..149, drawn from page x 20); the middle of gamma 2.5,
+    // 255 x 0.5^2.5 = 45, at x 59 on the input bar (drawn from page x 19, one pixel left).
+    type(Edit(kLevel, 10044), L"0100", L"", L"100");
+    HWND level = Page(kLevel);
+    Screenshot shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = Screenshot::OfWindow(level);
+        return shot.At(level, 108, 146) == RGB(0, 0, 0) && shot.At(level, 58, 38) == RGB(119, 119, 119);
+    }, 5000)) << "output black marker and middle marker";
+    EXPECT_EQ(shot.At(level, 70, 146), RGB(88, 88, 88)) << "the output bar beside the marker";
+    EXPECT_EQ(shot.At(level, 45, 38), RGB(88, 88, 88)) << "the input bar beside the middle marker";
+    EXPECT_TRUE(shot.Save(ArtefactPath("imageadjust-level-markers-en.bmp")));
     ShowTab(0);
     EXPECT_TRUE(Shows(gamma, L"2.5")) << "the Level page's gamma reaches the General Adjust page";
 
