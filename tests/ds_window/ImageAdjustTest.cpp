@@ -269,7 +269,7 @@ void Button(DWORD flags) {
 }
 }  // namespace
 
-TEST_F(EnglishAdjust, DraggingTheWheelAndTheMiddleMarker) {
+TEST_F(EnglishAdjust, SlidersWheelAndMiddleMarker) {
     z58test::MessageBoxWatcher boxes(IDOK, 20, host->ProcessId());
     ASSERT_TRUE(Activate(main));
 
@@ -307,5 +307,20 @@ TEST_F(EnglishAdjust, DraggingTheWheelAndTheMiddleMarker) {
     Button(MOUSEEVENTF_LEFTUP);
     ShowTab(0);
     EXPECT_TRUE(Shows(Edit(kGeneral, 10042), L"1.9"));
+
+    // The sliders' keys: the gamma slider runs 1..99 (gamma x 10), the brightness slider moves its
+    // edit with it.
+    HWND gammaSlider = Edit(kGeneral, 10037), brightnessSlider = Edit(kGeneral, 10036);
+    Key(gammaSlider, VK_END);
+    EXPECT_TRUE(Shows(Edit(kGeneral, 10042), L"9.9"));
+    Key(gammaSlider, VK_HOME);
+    EXPECT_TRUE(Shows(Edit(kGeneral, 10042), L"0.1"));
+    Key(gammaSlider, VK_NEXT);  // one page of 10: position 11
+    EXPECT_TRUE(Shows(Edit(kGeneral, 10042), L"1.1"));
+    Key(brightnessSlider, VK_NEXT);
+    Key(brightnessSlider, VK_NEXT);
+    EXPECT_TRUE(Shows(Edit(kGeneral, 10040), L"20"));
+    ShowTab(2);
+    EXPECT_TRUE(Shows(Edit(kLevel, 10042), L"1.1")) << "the Level page follows the gamma";
     EXPECT_EQ(boxes.Count(), 0u);
 }
