@@ -172,7 +172,13 @@ void CheckModesAndPages(WindowTest& t, HWND main) {
         SCOPED_TRACE(p.state);
         Click(main, p.tab);
         HWND page = GetDlgItem(main, p.page);
-        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(page) != 0; }, 5000));
+        // The host runs the tab's handler while this program looks: wait for its last step (the
+        // settings buttons) as well as the page.
+        ASSERT_TRUE(WaitUntil([&] {
+            const RECT at = RectIn(main, page);
+            return IsWindowVisible(page) != 0 && EqualRect(&at, &p.rect) &&
+                   (IsWindowVisible(GetDlgItem(main, 10017)) != 0) == p.settingsButtons;
+        }, 5000));
         const RECT r = RectIn(main, page);
         EXPECT_TRUE(EqualRect(&r, &p.rect)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         for (const Page& other : pages) {

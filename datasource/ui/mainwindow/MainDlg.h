@@ -170,10 +170,14 @@ public:
     void AdjustColorImage(CScanImage* image);
     void AdjustImageSimple(CScanImage* image);
     void SharpenImage(CScanImage* image);
+    // Every job's adjustment values to neutral (gamma 2.2 on the RGB channel for a negative film).
+    void ResetJobAdjustValues();
 
     // ---- colour choice ------------------------------------------------------------------------
     void EnableColorChoice(int enable);
     void MatchGrayImage(CScanImage* image);
+    void MatchImage(CScanImage* image);
+    void MatchImageSimple(CScanImage* image);
 
     // ---- settings files -----------------------------------------------------------------------
     // Writes the settings files beside the module; nothing while the source runs without window.

@@ -4,6 +4,8 @@
 
 void CMainDlg::EnableColorChoice(int) {}
 void CMainDlg::MatchGrayImage(CScanImage*) {}
+void CMainDlg::MatchImage(CScanImage*) {}
+void CMainDlg::MatchImageSimple(CScanImage*) {}
 void CMainDlg::OnBeautifulMark() {}
 void CMainDlg::OnCommonMark() {}
 void CMainDlg::OnBeautiful() {}

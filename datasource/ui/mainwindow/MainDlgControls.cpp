@@ -10,6 +10,7 @@
 #include "MainDlg.h"
 #include "ModulePath.h"
 #include "PrescanView.h"
+#include "PreviewAdjust.h"
 #include "PreviewImageWnd.h"
 #include "ScanImage.h"
 #include "ToolbarButtons.h"
@@ -302,9 +303,7 @@ void CMainDlg::RebuildWorkingPreview() {
     const int paper = GetPaperSizeIndex();
     CScanImage* original = GetOriginalImage(paper);
     CScanImage* work = GetWorkImage(paper);
-    if (!original || !work || !original->GetBits() || !work->GetBits()) return;
-    const uint64_t bytes = original->GetBlockSize(), room = work->GetBlockSize();
-    memcpy(work->GetBits(), original->GetBits(), static_cast<size_t>(bytes < room ? bytes : room));
+    if (!CopyImageSamples(work, original)) return;
     if (m_grayScratch)
         m_grayScratch->Create(1, original->GetBitsPerChannel(), original->GetWidth(), original->GetHeight(),
                               original->GetXResolution(), original->GetYResolution());

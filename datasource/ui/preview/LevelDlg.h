@@ -1,15 +1,99 @@
-// The Level page (child dialog 10108 of the Image Adjust page); it comes with the image
-// adjustments.
+// The Level page (child dialog 10108 of the Image Adjust page): the preview's histogram of the
+// channel, and per channel the input black and white, the gamma with its middle marker and the
+// output black and white, set by dragging markers on two bars or typing into five edits.
 #pragma once
 #include <afxwin.h>
 
 #include "../ResourceIds.h"
+#include "AdjustPage.h"
 
-class CLevelDlg : public CDialog {
+class CLevelDlg : public CAdjustPage {
 public:
-    CLevelDlg() : CDialog(IDD_LEVEL, nullptr) {}
+    CLevelDlg();
+    ~CLevelDlg() override;
+
+    int GetInputBlack(int c) const { return m_inBlack[C(c)]; }
+    int GetInputWhite(int c) const { return m_inWhite[C(c)]; }
+    int GetOutputBlack(int c) const { return m_outBlack[C(c)]; }
+    int GetOutputWhite(int c) const { return m_outWhite[C(c)]; }
+    void SetInputBlack(int c, int v) { m_inBlack[C(c)] = v; }
+    void SetInputWhite(int c, int v) { m_inWhite[C(c)] = v; }
+    void SetOutputBlack(int c, int v) { m_outBlack[C(c)] = v; }
+    void SetOutputWhite(int c, int v) { m_outWhite[C(c)] = v; }
+    float GetGamma(int c) const { return m_gammaOf[C(c)]; }
+    void SetGamma(int c, float gamma);
+    float GetMidValue(int c) const { return static_cast<float>(m_middle[C(c)]); }
+    void SetMidValue(int c, float v) { m_middle[C(c)] = static_cast<int>(v); }
+    static int ValueToBarX(int value);
+    void LoadInputValues(int c);
+    void LoadOutputValues(int c);
+    void SetChannel(int c) { m_channel = C(c); }
+    void ShowChannel(int c);
+    void UpdateMarkers();
+    void ClearBars();
+    void DrawHistogram(CDC* dc, int channel);
+    void SetOutBlackMarkerX(int x) { m_xOutBlack = x; }
+    void SetOutWhiteMarkerX(int x) { m_xOutWhite = x; }
+    void SetModified(int flag) { m_modified = flag; }
+    int IsModified();
+    void Reset();
+    void RefreshPreview() { RunPreviewRefresh(); }
+    COffscreenBitmap* GetBackgroundBitmap() const { return Background(); }
+    COffscreenBitmap* GetLowerBarBitmap() const { return m_outputBar; }
+    CRect GetHistogramRect() const { return CRect(19, 48, 244, 127); }
+    // The output edits' values from the channel.
+    void SetOutputEditValues(int c) {
+        m_outBlackValue = m_outBlack[C(c)];
+        m_outWhiteValue = m_outWhite[C(c)];
+    }
 
 protected:
-    void OnOK() override {}
-    void OnCancel() override {}
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnOutputBlackChange();
+    afx_msg void OnOutputWhiteChange();
+    afx_msg void OnInputBlackChange();
+    afx_msg void OnInputWhiteChange();
+    afx_msg void OnGammaChange();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static int C(int c) { return c < 0 ? 0 : c > 3 ? 3 : c; }
+    // The histogram of the channel into the background surface (white first).
+    void RenderHistogram(int channel);
+    void FillBars(bool markers);
+    void DrawBar(bool output, int dragged);
+    void StoreMiddle(int c);
+    void StoreJobs(int (&table)[8][4], int c, int v);
+    // The gamma of channel c to the target jobs and the General Adjust page.
+    void StoreGammaJobs(int c, float gamma);
+
+    enum { kOutWhiteTimer = 1, kOutBlackTimer = 2, kInWhiteTimer = 3, kGammaTimer = 4, kInBlackTimer = 5 };
+    int m_outBlackValue = 0;
+    int m_outWhiteValue = 255;
+    int m_inBlackValue = 0;
+    int m_inWhiteValue = 255;
+    float m_gammaValue = 1.0f;
+    COffscreenBitmap* m_outputBar = nullptr;
+    COffscreenBitmap* m_inputBar = nullptr;
+    int m_channel = 0;
+    int m_barHeight = 12;
+    int m_markerWidth = 16;
+    int m_xOutBlack = 20, m_xOutWhite = 229, m_xInBlack = 20, m_xInWhite = 229, m_xMiddle = 124;
+    int m_outBlack[4] = {0, 0, 0, 0};
+    int m_outWhite[4] = {255, 255, 255, 255};
+    float m_gammaOf[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int m_middle[4] = {58, 128, 128, 128};
+    int m_inBlack[4] = {0, 0, 0, 0};
+    int m_inWhite[4] = {255, 255, 255, 255};
+    int m_hitOutBlack = 0, m_hitOutWhite = 0, m_hitInBlack = 0, m_hitMiddle = 0, m_hitInWhite = 0;
+    int m_buttonDown = 0;
+    int m_modified = 0;
 };
