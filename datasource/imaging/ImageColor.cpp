@@ -120,7 +120,9 @@ inline T AdjustGrey(T v, const double* norm, double Q, const Shifts& s) {
 
 // Rough single-thread costs per pixel, for the split into worker parts.
 constexpr double kNsPerHslPixel = 20.0;
-constexpr double kNsPerCopiedPixel = 0.5;
+constexpr double kNsPerCopiedPixel = 1.0;
+constexpr double kNsPerThresholdPixel = 2.0;
+constexpr double kNsPerWidenedSample = 2.0;  // into a fresh block
 
 // Whole image, split among workers. Each result depends only on the pixel's own samples, so results
 // are reused: runs of equal pixels take the previous result, and 8-bit colours go through a
@@ -177,7 +179,9 @@ void AdjustRange(T* p, size_t n, int channels, const double* norm, double Q, con
 
 template <class T>
 void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, const Shifts& s) {
-    ParallelFor(n, kNsPerHslPixel, [&](uint64_t b, uint64_t e) { AdjustRange(p + b * channels, static_cast<size_t>(e - b), channels, norm, Q, s); });
+    ParallelFor(n, kNsPerHslPixel, [&](uint64_t b, uint64_t e) {
+        AdjustRange(p + b * channels, static_cast<size_t>(e - b), channels, norm, Q, s);
+    });
 }
 
 // Results of AdjustHslColor for recent 8-bit colours under one adjustment.
@@ -343,7 +347,7 @@ int CImageProcessor::ThresholdRgb(CScanImage* image, WORD level) {
     if ((bits != 8 && bits != 16) || image->GetChannels() != 3 || !image->GetBits()) return 0;
     const uint64_t n = PixelCount(image);
     auto threshold = [n, level](auto* p, auto white) {
-        ParallelFor(n, kNsPerCopiedPixel, [=](uint64_t b, uint64_t e) {
+        ParallelFor(n, kNsPerThresholdPixel, [=](uint64_t b, uint64_t e) {
             for (auto *q = p + 3 * b, *end = p + 3 * e; q != end; q += 3) {
                 const unsigned y = (19u * q[0] + 38u * q[1] + 7u * q[2]) >> 6;
                 q[0] = q[1] = q[2] = y > level ? white : 0;
@@ -386,7 +390,7 @@ int CImageProcessor::Expand8To16(CScanImage* target, const CScanImage* source) {
     const uint64_t n = 3 * PixelCount(target);
     const BYTE* s = source->GetBits();
     WORD* t = reinterpret_cast<WORD*>(target->GetBits());
-    ParallelFor(n, kNsPerCopiedPixel / 3, [=](uint64_t b, uint64_t e) {
+    ParallelFor(n, kNsPerWidenedSample, [=](uint64_t b, uint64_t e) {
         for (size_t i = static_cast<size_t>(b); i < static_cast<size_t>(e); ++i) t[i] = static_cast<WORD>(s[i] << 8);
     });
     return 1;

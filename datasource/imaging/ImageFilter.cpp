@@ -75,8 +75,8 @@ inline T Load(const BYTE* p) {
 
 // The factor times an integer sum in the precision Acc, limited to 0 ... maxv and cut toward zero
 // (ClampTrunc for the finite values met here, in a form the compiler vectorises).
-template <class Acc>
-inline int Scaled(Acc f, int32_t sum, int maxv) {
+template <class Acc, class S>
+inline int Scaled(Acc f, S sum, int maxv) {
     double v = static_cast<double>(f * static_cast<Acc>(sum));
     v = v < 0 ? 0 : v;
     v = v > maxv ? maxv : v;
@@ -94,7 +94,7 @@ void WholeSums(S* sums, const BYTE* a, const BYTE* s, const BYTE* b, size_t n, c
             w8 = static_cast<S>(k[8]);
     if (sizeof(S) == 4 && w0 == w2 && w0 == w6 && w0 == w8 && w1 == w3 && w1 == w5 && w1 == w7) {
         // The usual symmetric kernel: corners, edges and centre each share one weight (three
-        // products instead of nine, where 32-bit products are dear).
+        // products instead of nine, where wide products are dear).
         for (size_t i = 0; i < n; ++i) {
             const S corners = static_cast<S>(at(a, i) + at(a, i + 2 * CH) + at(b, i) + at(b, i + 2 * CH));
             const S edges = static_cast<S>(at(a, i + CH) + at(s, i) + at(s, i + 2 * CH) + at(b, i + CH));
@@ -124,7 +124,7 @@ void WholeLineIn(BYTE* out, const BYTE* a, const BYTE* s, const BYTE* b, size_t 
         WholeSums<T, S, CH>(sums, a + at, s + at, b + at, m, k.k);
         BYTE* o = out + at;
         if (lookup) {
-            for (size_t j = 0; j < m; ++j) o[j] = lookup[sums[j] - low];
+            for (size_t j = 0; j < m; ++j) o[j] = lookup[static_cast<int32_t>(sums[j]) - low];
         } else {
             for (size_t j = 0; j < m; ++j) {
                 const T v = static_cast<T>(Scaled(f, sums[j], maxv));

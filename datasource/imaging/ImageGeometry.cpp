@@ -29,8 +29,8 @@ void CopyPalette(const CScanImage& from, CScanImage& to) {
 }
 
 // Rough single-thread costs per pixel, for the split into worker parts.
-constexpr double kNsPerMovedPixel = 0.6;
-constexpr double kNsPerTurnedPixel = 3.0;
+constexpr double kNsPerMovedPixel = 2.0;
+constexpr double kNsPerTurnedPixel = 5.0;
 
 template <size_t N>
 void MirrorRows(BYTE* p, uint64_t w, uint64_t h) {

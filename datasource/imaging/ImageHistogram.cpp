@@ -37,6 +37,39 @@ void CountRange(const T* p, size_t n, int channels, int32_t (*bins)[4], int rgb0
     }
 }
 
+// 8-bit samples: neighbouring pixels often count into the same bins, and each count would wait
+// for the one before; odd pixels count into a second set of bins, added in at the end.
+void CountRange8(const BYTE* p, size_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
+    int32_t second[256][4] = {};
+    size_t i = 0;
+    if (channels == 1) {
+        for (; i + 1 < n; i += 2) {
+            ++bins[p[i]][0];
+            ++second[p[i + 1]][0];
+        }
+    } else {
+        for (; i + 1 < n; i += 2, p += 6) {
+            ++bins[p[0]][rgb0];
+            ++bins[p[1]][rgb0 + 1];
+            ++bins[p[2]][rgb0 + 2];
+            ++bins[(19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6][lumaIndex];
+            ++second[p[3]][rgb0];
+            ++second[p[4]][rgb0 + 1];
+            ++second[p[5]][rgb0 + 2];
+            ++second[(19u * p[3] + 38u * p[4] + 7u * p[5]) >> 6][lumaIndex];
+        }
+    }
+    CountRange(channels == 1 ? p + i : p, n - i, channels, bins, rgb0, lumaIndex);
+    for (int v = 0; v < 256; ++v)
+        for (int c = 0; c < 4; ++c) bins[v][c] += second[v][c];
+}
+
+template <class T>
+void CountPart(const T* p, size_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
+    if constexpr (sizeof(T) == 1) CountRange8(p, n, channels, bins, rgb0, lumaIndex);
+    else CountRange(p, n, channels, bins, rgb0, lumaIndex);
+}
+
 // Rough single-thread cost of counting one pixel, for the split into worker parts.
 constexpr double kNsPerCountedPixel = 2.0;
 
@@ -49,13 +82,13 @@ void Count(const T* p, uint64_t n, int channels, int32_t (*bins)[4], int rgb0, i
     const double ns = kNsPerCountedPixel * channels;
     const uint64_t parts = std::min<uint64_t>(z58img::PartCount(n, ns), 1 + n / Bins);
     if (parts == 1) {
-        CountRange(p, static_cast<size_t>(n), channels, bins, rgb0, lumaIndex);
+        CountPart(p, static_cast<size_t>(n), channels, bins, rgb0, lumaIndex);
         return;
     }
     std::vector<int32_t> own((parts - 1) * Bins * 4, 0);
     z58img::ParallelSplit(n, parts, [&](uint64_t k, uint64_t b, uint64_t e) {
         int32_t(*into)[4] = k ? reinterpret_cast<int32_t(*)[4]>(&own[(k - 1) * Bins * 4]) : bins;
-        CountRange(p + b * channels, static_cast<size_t>(e - b), channels, into, rgb0, lumaIndex);
+        CountPart(p + b * channels, static_cast<size_t>(e - b), channels, into, rgb0, lumaIndex);
     });
     const int32_t* flat = own.data();
     for (uint64_t k = 1; k < parts; ++k, flat += Bins * 4)

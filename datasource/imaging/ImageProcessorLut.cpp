@@ -48,8 +48,9 @@ bool Transform(CLookupTable* t, F f) {
 
 inline int ClampInt(long long v, int M) { return v < 0 ? 0 : v > M ? M : static_cast<int>(v); }
 
-// Rough single-thread cost of mapping one pixel, for the split into worker parts.
+// Rough single-thread costs per pixel, for the split into worker parts.
 constexpr double kNsPerMappedPixel = 1.0;
+constexpr double kNsPerLumaPixel = 2.0;
 
 // Maps each of the three interleaved samples of n pixels through its own table, in one pass.
 template <class T>
@@ -76,7 +77,7 @@ void MapSamples(T* p, uint64_t n, size_t stride, const T* t) {
 // real formula's terms are multiples of 1/64), the sum of the shifted lumas for 16-bit ones.
 template <class T>
 uint64_t LumaSum(const T* p, uint64_t n) {
-    const uint64_t parts = PartCount(n, kNsPerMappedPixel);
+    const uint64_t parts = PartCount(n, kNsPerLumaPixel);
     std::vector<uint64_t> sums(parts, 0);
     ParallelSplit(n, parts, [&](uint64_t k, uint64_t b, uint64_t e) {
         uint64_t s = 0;

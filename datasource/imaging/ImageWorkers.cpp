@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -10,16 +11,16 @@
 namespace z58img {
 namespace {
 
-// Starting and joining a thread costs about 50 us natively and about 500 us under Wine; a part
-// carries at least four (Wine) to eight (native) times that.
+// Starting and joining a thread: about 50 us natively, about 500 us under Wine (its server starts
+// threads one at a time).
 #ifdef _WIN32
-constexpr double kDefaultMinimumPartNs = 2e6;
+constexpr double kDefaultThreadStartNs = 5e5;
 #else
-constexpr double kDefaultMinimumPartNs = 4e5;
+constexpr double kDefaultThreadStartNs = 5e4;
 #endif
 constexpr uint64_t kMaxParts = 32;
 
-std::atomic<double> g_minimumPartNs{kDefaultMinimumPartNs};
+std::atomic<double> g_threadStartNs{kDefaultThreadStartNs};
 
 uint64_t Processors() {
     static const uint64_t n = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
@@ -28,12 +29,14 @@ uint64_t Processors() {
 
 }  // namespace
 
-double SetMinimumPartNs(double ns) { return g_minimumPartNs.exchange(ns > 0 ? ns : kDefaultMinimumPartNs); }
+double SetThreadStartNs(double ns) { return g_threadStartNs.exchange(ns > 0 ? ns : kDefaultThreadStartNs); }
 
 uint64_t PartCount(uint64_t count, double nsPerItem) {
     if (count < 2) return 1;
+    // Worker k starts after k thread starts and ends a part of W / P later: the last of P parts ends
+    // after about (P - 1) c + W / P, least at P = sqrt(W / c).
     const double work = static_cast<double>(count) * nsPerItem;
-    const double parts = work / g_minimumPartNs.load();
+    const double parts = std::sqrt(work / g_threadStartNs.load());
     const uint64_t n = parts >= static_cast<double>(kMaxParts) ? kMaxParts : static_cast<uint64_t>(parts);
     return std::clamp<uint64_t>(n, 1, std::min(Processors(), count));
 }

@@ -8,10 +8,11 @@ namespace z58img {
 
 // Runs body(context, part, begin, end) over [0, count) split into parts of consecutive items, the calling
 // thread taking the first part and one worker thread each of the others; returns when all parts
-// have ended. The number of parts follows the work (count x nsPerItem, a rough cost of one item):
-// a part must be worth several thread starts, and there is at most one part per processor. A thread
-// that cannot be started leaves its part to the calling thread. An exception from a part is
-// rethrown once every part has ended.
+// have ended. The number of parts follows the work W = count x nsPerItem (a rough single-thread
+// cost of one item) and the cost c of starting a thread, which the calling thread pays for each
+// worker in turn: about sqrt(W / c) parts finish first, at most one per processor. A thread that
+// cannot be started leaves its part to the calling thread. An exception from a part is rethrown
+// once every part has ended.
 void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
 // The same with the number of parts given (at most count; 0 counts as 1).
 void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
@@ -42,8 +43,9 @@ void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
     ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
 }
 
-// For tests: the least work of a part, in nanoseconds (0 restores the default); returns the old
-// value. A tiny value splits even small images into one part per processor.
-double SetMinimumPartNs(double ns);
+// For tests: the cost of starting a thread that the split assumes, in nanoseconds (0 restores the
+// default); returns the old value. A tiny value splits even small images into one part per
+// processor.
+double SetThreadStartNs(double ns);
 
 }  // namespace z58img

@@ -9,8 +9,8 @@ namespace {
 
 class SplitWork : public ::testing::Environment {
 public:
-    void SetUp() override { m_old = z58img::SetMinimumPartNs(1e-6); }
-    void TearDown() override { z58img::SetMinimumPartNs(m_old); }
+    void SetUp() override { m_old = z58img::SetThreadStartNs(1e-6); }
+    void TearDown() override { z58img::SetThreadStartNs(m_old); }
 
 private:
     double m_old = 0;

@@ -9,7 +9,7 @@
 #include "ImageWorkers.h"
 
 TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
-    const double old = z58img::SetMinimumPartNs(1e-6);
+    const double old = z58img::SetThreadStartNs(1e-6);
     for (uint64_t count : {1u, 2u, 7u, 1000u}) {
         std::vector<std::atomic<int>> seen(count);
         std::atomic<uint64_t> parts{0};
@@ -34,7 +34,7 @@ TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
                                        }),
                  std::runtime_error);
     EXPECT_EQ(ended.load(), n - 1);
-    z58img::SetMinimumPartNs(old);
+    z58img::SetThreadStartNs(old);
     // By default small work stays on the calling thread.
     EXPECT_EQ(z58img::PartCount(1000, 1.0), 1u);
 }
