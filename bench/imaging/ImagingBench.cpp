@@ -155,7 +155,7 @@ void RunScan(const Scan& s) {
     b.Run("ApplyLutToChannel x3", "lut3", true, [&](CScanImage& img) {
         return p.ApplyLutToChannel(&img, 0, &t) & p.ApplyLutToChannel(&img, 1, &t2) & p.ApplyLutToChannel(&img, 2, &t3);
     });
-    b.Run("ApplyLutRgb (three tables, one pass)", "lut3", true, [&](CScanImage& img) { return p.ApplyLutRgb(&img, &t, &t2, &t3); });
+    b.Run("ApplyLutRgb (three tables at once)", "lut3", true, [&](CScanImage& img) { return p.ApplyLutRgb(&img, &t, &t2, &t3); });
     b.Run("LutContrast (mean of the image)", "mean", false, [&](CScanImage& img) {
         CLookupTable c(s.bits);
         return p.LutContrast(&img, 40, &c);

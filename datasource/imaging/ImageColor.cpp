@@ -1,4 +1,5 @@
 // Hue/saturation/lightness conversions and adjustments, grey and channel operations.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -348,7 +349,27 @@ int CImageProcessor::ThresholdRgb(CScanImage* image, WORD level) {
     const uint64_t n = PixelCount(image);
     auto threshold = [n, level](auto* p, auto white) {
         ParallelFor(n, kNsPerThresholdPixel, [=](uint64_t b, uint64_t e) {
-            for (auto *q = p + 3 * b, *end = p + 3 * e; q != end; q += 3) {
+            auto* q = p + 3 * b;
+            auto* const end = p + 3 * e;
+            if constexpr (sizeof(*p) == 1 && sizeof(void*) == 4 && std::endian::native == std::endian::little) {
+                // 32-bit code: four 8-bit pixels as three words (measured faster there).
+                auto lit = [level](uint32_t r, uint32_t g, uint32_t bl) {
+                    return ((19u * r + 38u * g + 7u * bl) >> 6) > level ? 0xFFu : 0u;
+                };
+                for (; end - q >= 12; q += 12) {
+                    uint32_t w[3];
+                    std::memcpy(w, q, 12);
+                    const uint32_t a = lit(w[0] & 0xFF, (w[0] >> 8) & 0xFF, (w[0] >> 16) & 0xFF);
+                    const uint32_t c = lit(w[0] >> 24, w[1] & 0xFF, (w[1] >> 8) & 0xFF);
+                    const uint32_t d = lit((w[1] >> 16) & 0xFF, w[1] >> 24, w[2] & 0xFF);
+                    const uint32_t f = lit((w[2] >> 8) & 0xFF, (w[2] >> 16) & 0xFF, w[2] >> 24);
+                    w[0] = a | a << 8 | a << 16 | c << 24;
+                    w[1] = c | c << 8 | d << 16 | d << 24;
+                    w[2] = d | f << 8 | f << 16 | f << 24;
+                    std::memcpy(q, w, 12);
+                }
+            }
+            for (; q != end; q += 3) {
                 const unsigned y = (19u * q[0] + 38u * q[1] + 7u * q[2]) >> 6;
                 q[0] = q[1] = q[2] = y > level ? white : 0;
             }

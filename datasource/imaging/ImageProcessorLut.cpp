@@ -1,4 +1,5 @@
 // Tone-table operations and applying tables to images.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -56,7 +57,22 @@ constexpr double kNsPerLumaPixel = 2.0;
 template <class T>
 void MapPixels(T* p, uint64_t n, const T* t0, const T* t1, const T* t2) {
     ParallelFor(n, kNsPerMappedPixel, [=](uint64_t b, uint64_t e) {
-        for (T *q = p + 3 * b, *end = p + 3 * e; q != end; q += 3) {
+        T* q = p + 3 * b;
+        T* const end = p + 3 * e;
+        if constexpr (sizeof(T) == 1 && sizeof(void*) == 4 && std::endian::native == std::endian::little) {
+            // 32-bit code: four 8-bit pixels as three words, fewer loads and stores (measured faster
+            // there, slower in 64-bit code).
+            auto at = [](const BYTE* t, uint32_t w, int byte) { return uint32_t(t[(w >> (8 * byte)) & 0xFF]) << (8 * byte); };
+            for (; end - q >= 12; q += 12) {
+                uint32_t w[3];
+                std::memcpy(w, q, 12);
+                w[0] = at(t0, w[0], 0) | at(t1, w[0], 1) | at(t2, w[0], 2) | at(t0, w[0], 3);
+                w[1] = at(t1, w[1], 0) | at(t2, w[1], 1) | at(t0, w[1], 2) | at(t1, w[1], 3);
+                w[2] = at(t2, w[2], 0) | at(t0, w[2], 1) | at(t1, w[2], 2) | at(t2, w[2], 3);
+                std::memcpy(q, w, 12);
+            }
+        }
+        for (; q != end; q += 3) {
             const T a = t0[q[0]], g = t1[q[1]], c = t2[q[2]];
             q[0] = a;
             q[1] = g;
