@@ -1,6 +1,9 @@
 // 3 x 3 sharpening and smoothing: whole images, planes, and rows of a three-line ring.
 #include <cstring>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -108,6 +111,77 @@ void WholeSums(S* sums, const BYTE* a, const BYTE* s, const BYTE* b, size_t n, c
                                  w8 * at(b, i + 2 * CH));
 }
 
+#ifdef __SSE2__
+// WholeSums of 16-bit samples, eight outputs at a time: each sample less 32768 is a signed 16-bit
+// value, two taps are multiplied and added in one step, and 32768 times the sum of the weights is
+// added back; every step is exact in 32 bits for weights of at most 1024 in magnitude. Returns the
+// outputs done (a multiple of eight).
+template <int CH>
+size_t WholeSums16(int32_t* sums, const BYTE* a, const BYTE* s, const BYTE* b, size_t n, const int32_t* k) {
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000)), zero = _mm_setzero_si128();
+    auto at = [bias](const BYTE* line, size_t i) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * i)), bias);
+    };
+    auto pair = [](int32_t lo, int32_t hi) {
+        return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFF)));
+    };
+    const __m128i k01 = pair(k[0], k[1]), k23 = pair(k[2], k[3]), k45 = pair(k[4], k[5]), k67 = pair(k[6], k[7]),
+                  k8 = pair(k[8], 0);
+    int32_t total = 0;
+    for (int i = 0; i < 9; ++i) total += k[i];
+    const __m128i back = _mm_set1_epi32(32768 * total);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i t0 = at(a, i), t1 = at(a, i + CH), t2 = at(a, i + 2 * CH), t3 = at(s, i), t4 = at(s, i + CH),
+                      t5 = at(s, i + 2 * CH), t6 = at(b, i), t7 = at(b, i + CH), t8 = at(b, i + 2 * CH);
+        const __m128i lo = _mm_add_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t0, t1), k01),
+                                        _mm_madd_epi16(_mm_unpacklo_epi16(t2, t3), k23)),
+                          _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t4, t5), k45),
+                                        _mm_madd_epi16(_mm_unpacklo_epi16(t6, t7), k67))),
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t8, zero), k8), back));
+        const __m128i hi = _mm_add_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(t0, t1), k01),
+                                        _mm_madd_epi16(_mm_unpackhi_epi16(t2, t3), k23)),
+                          _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(t4, t5), k45),
+                                        _mm_madd_epi16(_mm_unpackhi_epi16(t6, t7), k67))),
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(t8, zero), k8), back));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 4), hi);
+    }
+    return i;
+}
+
+// Scaled for 16-bit outputs, eight at a time; returns the outputs done (a multiple of eight). The
+// product is formed in the precision Acc as in Scaled (integer sums below 2^24 convert to single
+// precision exactly), limited, cut toward zero and stored as unsigned 16-bit words.
+template <class Acc>
+size_t StoreScaled16(BYTE* out, const int32_t* sums, size_t n, Acc f) {
+    const __m128i half = _mm_set1_epi32(32768), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto four = [f](const int32_t* s) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if constexpr (sizeof(Acc) == 4) {
+            __m128 x = _mm_mul_ps(_mm_set1_ps(f), _mm_cvtepi32_ps(v));
+            x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+            return _mm_cvttps_epi32(x);
+        } else {
+            const __m128d F = _mm_set1_pd(f), lo = _mm_setzero_pd(), top = _mm_set1_pd(65535.0);
+            __m128d x0 = _mm_mul_pd(F, _mm_cvtepi32_pd(v)), x1 = _mm_mul_pd(F, _mm_cvtepi32_pd(_mm_srli_si128(v, 8)));
+            x0 = _mm_min_pd(_mm_max_pd(x0, lo), top);
+            x1 = _mm_min_pd(_mm_max_pd(x1, lo), top);
+            return _mm_unpacklo_epi64(_mm_cvttpd_epi32(x0), _mm_cvttpd_epi32(x1));
+        }
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // 0 ... 65535 less 32768 packs into signed words without saturating; the top bit restores it.
+        const __m128i w = _mm_packs_epi32(_mm_sub_epi32(four(sums + i), half), _mm_sub_epi32(four(sums + i + 4), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_xor_si128(w, flip));
+    }
+    return i;
+}
+#endif
+
 // n outputs of a whole kernel (taps as in WholeSums); a value comes from the 8-bit table when there
 // is one, else it is the factor times the integer sum in the precision Acc.
 template <class T, class Acc, int CH, class S>
@@ -121,12 +195,21 @@ void WholeLineIn(BYTE* out, const BYTE* a, const BYTE* s, const BYTE* b, size_t 
     for (size_t i0 = 0; i0 < n; i0 += kChunk) {
         const size_t m = n - i0 < kChunk ? n - i0 : kChunk;
         const size_t at = i0 * sizeof(T);
-        WholeSums<T, S, CH>(sums, a + at, s + at, b + at, m, k.k);
+        size_t done = 0;
+#ifdef __SSE2__
+        if constexpr (sizeof(T) == 2 && sizeof(S) == 4) done = WholeSums16<CH>(sums, a + at, s + at, b + at, m, k.k);
+#endif
+        const size_t rest = at + done * sizeof(T);
+        WholeSums<T, S, CH>(sums + done, a + rest, s + rest, b + rest, m - done, k.k);
         BYTE* o = out + at;
         if (lookup) {
             for (size_t j = 0; j < m; ++j) o[j] = lookup[static_cast<int32_t>(sums[j]) - low];
         } else {
-            for (size_t j = 0; j < m; ++j) {
+            size_t j = 0;
+#ifdef __SSE2__
+            if constexpr (sizeof(T) == 2 && sizeof(S) == 4) j = StoreScaled16(o, sums, m, f);
+#endif
+            for (; j < m; ++j) {
                 const T v = static_cast<T>(Scaled(f, sums[j], maxv));
                 std::memcpy(o + j * sizeof(T), &v, sizeof v);
             }
