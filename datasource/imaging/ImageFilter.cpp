@@ -152,31 +152,52 @@ size_t WholeSums16(int32_t* sums, const BYTE* a, const BYTE* s, const BYTE* b, s
     return i;
 }
 
-// Scaled for 16-bit outputs, eight at a time; returns the outputs done (a multiple of eight). The
-// product is formed in the precision Acc as in Scaled (integer sums below 2^24 convert to single
-// precision exactly), limited, cut toward zero and stored as unsigned 16-bit words.
+// Scaled of four 32-bit sums: the product in the precision Acc as in Scaled (integer sums below
+// 2^24 convert to single precision exactly), limited to 0 ... top and cut toward zero.
 template <class Acc>
-size_t StoreScaled16(BYTE* out, const int32_t* sums, size_t n, Acc f) {
+inline __m128i Scaled4(__m128i v, Acc f, Acc top) {
+    if constexpr (sizeof(Acc) == 4) {
+        const __m128 x = _mm_mul_ps(_mm_set1_ps(f), _mm_cvtepi32_ps(v));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(top)));
+    } else {
+        const __m128d F = _mm_set1_pd(f), lo = _mm_setzero_pd(), hi = _mm_set1_pd(top);
+        const __m128d x0 = _mm_mul_pd(F, _mm_cvtepi32_pd(v)), x1 = _mm_mul_pd(F, _mm_cvtepi32_pd(_mm_srli_si128(v, 8)));
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x0, lo), hi)),
+                                  _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x1, lo), hi)));
+    }
+}
+
+// Scaled for n outputs as unsigned 16-bit words, eight at a time; returns the outputs done.
+template <class Acc>
+size_t StoreScaled(BYTE* out, const int32_t* sums, size_t n, Acc f) {
     const __m128i half = _mm_set1_epi32(32768), flip = _mm_set1_epi16(static_cast<short>(0x8000));
     auto four = [f](const int32_t* s) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        if constexpr (sizeof(Acc) == 4) {
-            __m128 x = _mm_mul_ps(_mm_set1_ps(f), _mm_cvtepi32_ps(v));
-            x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
-            return _mm_cvttps_epi32(x);
-        } else {
-            const __m128d F = _mm_set1_pd(f), lo = _mm_setzero_pd(), top = _mm_set1_pd(65535.0);
-            __m128d x0 = _mm_mul_pd(F, _mm_cvtepi32_pd(v)), x1 = _mm_mul_pd(F, _mm_cvtepi32_pd(_mm_srli_si128(v, 8)));
-            x0 = _mm_min_pd(_mm_max_pd(x0, lo), top);
-            x1 = _mm_min_pd(_mm_max_pd(x1, lo), top);
-            return _mm_unpacklo_epi64(_mm_cvttpd_epi32(x0), _mm_cvttpd_epi32(x1));
-        }
+        return Scaled4<Acc>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), f, Acc(65535));
     };
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         // 0 ... 65535 less 32768 packs into signed words without saturating; the top bit restores it.
         const __m128i w = _mm_packs_epi32(_mm_sub_epi32(four(sums + i), half), _mm_sub_epi32(four(sums + i + 4), half));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_xor_si128(w, flip));
+    }
+    return i;
+}
+
+// The same as bytes from 16-bit sums, sixteen at a time.
+template <class Acc>
+size_t StoreScaled(BYTE* out, const int16_t* sums, size_t n, Acc f) {
+    auto eight = [f](const int16_t* s, __m128i& lo, __m128i& hi) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        lo = Scaled4<Acc>(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), f, Acc(255));
+        hi = Scaled4<Acc>(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16), f, Acc(255));
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i a, b, c, d;
+        eight(sums + i, a, b);
+        eight(sums + i + 8, c, d);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
     }
     return i;
 }
@@ -202,13 +223,13 @@ void WholeLineIn(BYTE* out, const BYTE* a, const BYTE* s, const BYTE* b, size_t 
         const size_t rest = at + done * sizeof(T);
         WholeSums<T, S, CH>(sums + done, a + rest, s + rest, b + rest, m - done, k.k);
         BYTE* o = out + at;
-        if (lookup) {
-            for (size_t j = 0; j < m; ++j) o[j] = lookup[static_cast<int32_t>(sums[j]) - low];
-        } else {
-            size_t j = 0;
+        size_t j = 0;
 #ifdef __SSE2__
-            if constexpr (sizeof(T) == 2 && sizeof(S) == 4) j = StoreScaled16(o, sums, m, f);
+        if constexpr (sizeof(T) == 2 ? sizeof(S) == 4 : sizeof(S) == 2) j = StoreScaled(o, sums, m, f);
 #endif
+        if (lookup) {
+            for (; j < m; ++j) o[j] = lookup[static_cast<int32_t>(sums[j]) - low];
+        } else {
             for (; j < m; ++j) {
                 const T v = static_cast<T>(Scaled(f, sums[j], maxv));
                 std::memcpy(o + j * sizeof(T), &v, sizeof v);
