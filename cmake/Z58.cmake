@@ -16,6 +16,12 @@ if(WIN32)
   set(Z58_STATIC_LINK -static -static-libgcc -static-libstdc++)
   set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static -static-libgcc -static-libstdc++")
   set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -static -static-libgcc -static-libstdc++")
+  # Modules load and unload many times in one host process: their threading runtime gives back
+  # what it took at each unload, and page-aligned sections let the loader map an image instead of
+  # copying it (debug information included) at every load.
+  include(${CMAKE_CURRENT_LIST_DIR}/ModuleRuntime.cmake)
+  set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -Wl,--file-alignment=0x1000")
+  set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--file-alignment=0x1000")
   set(CMAKE_SHARED_LIBRARY_PREFIX "")
   set(CMAKE_IMPORT_LIBRARY_PREFIX "")
 else()
@@ -39,6 +45,8 @@ if(NOT TARGET gtest)
       target_compile_options(${t} PRIVATE -w)
     endif()
   endforeach()
+  # Every test program's main is ours (tests/support/TestMain.cpp: it awaits gtest's watcher thread).
+  set_property(TARGET gtest_main PROPERTY SOURCES ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
 endif()
 
 # z58_add_test(<name> SOURCES ... [LIBS ...] [GUI] [WINDOWS_FOLDER] [TIMEOUT s] [WORKING_DIRECTORY dir])

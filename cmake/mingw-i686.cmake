@@ -1,4 +1,5 @@
-# Cross toolchain: mingw-w64 for 32-bit x86 Windows, posix thread model.
+# Cross toolchain: mingw-w64 for 32-bit x86 Windows, posix thread model (std::thread and the other
+# standard threads are there; cmake/ModuleRuntime.cmake makes its runtime unload cleanly).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TOOL_PREFIX i686-w64-mingw32)

@@ -1,18 +1,23 @@
 #include "ScanController.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <new>
+#include <type_traits>
 
 #include "PelcoreApi.h"
 
 ScanController* g_controller = nullptr;
 
 namespace {
+// The work areas come zero-filled from the system (calloc), so that a loaded library touches no
+// page of them before it uses them.
 template <typename T>
 T* Zeroed(size_t count) {
-    return new (std::nothrow) T[count]();
+    static_assert(std::is_trivial_v<T>, "plain records only");
+    return static_cast<T*>(calloc(count, sizeof(T)));
 }
 }  // namespace
 
@@ -55,20 +60,20 @@ ScanController::ScanController() {
 ScanController::~ScanController() {
     DeleteAsicModule(module);
     module = nullptr;
-    delete[] imageBuffer;
-    delete[] extraBuffer;
-    delete[] averagedLine;
-    delete[] darkProfile;
-    delete[] whiteProfile;
-    delete[] gainRows;
-    delete[] maxRatioRow;
-    delete[] minRatioRow;
-    delete[] scratchRow;
-    delete[] scratchRow2;
-    delete[] darkRows;
-    delete[] profileCache;
-    delete[] smartProfile;
-    delete[] toneTables;
+    free(imageBuffer);
+    free(extraBuffer);
+    free(averagedLine);
+    free(darkProfile);
+    free(whiteProfile);
+    free(gainRows);
+    free(maxRatioRow);
+    free(minRatioRow);
+    free(scratchRow);
+    free(scratchRow2);
+    free(darkRows);
+    free(profileCache);
+    free(smartProfile);
+    free(toneTables);
 }
 
 uint8_t ScanController::Fail(uint8_t code) {

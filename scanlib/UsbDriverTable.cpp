@@ -14,6 +14,15 @@ const UsbDriverTable* g_testTable = nullptr;
 UsbDriverTable g_simTable;
 bool g_simLoaded = false;
 
+// The simulator stays loaded as long as the library: the library's unload gives it back (the last
+// user's unload unloads it, its device state with it).
+struct SimulatorReference {
+    HMODULE module = nullptr;
+    ~SimulatorReference() {
+        if (module) FreeLibrary(module);
+    }
+} g_simulator;
+
 // Folder of the module that holds this code (Pelcore.dll), with its trailing backslash.
 bool OwnFolder(char* path, size_t size) {
     HMODULE self = nullptr;
@@ -55,12 +64,15 @@ bool LoadSimulator() {
         return false;
     }
     g_simTable = t;
-    return true;  // the simulator stays loaded for the life of the process
+    g_simulator.module = sim;
+    return true;
 }
 
 }  // namespace
 
 void SetUsbDriverTableForTest(const UsbDriverTable* table) { g_testTable = table; }
+
+bool UsesSystemClock(const UsbDriverTable* table) { return !table || table->Sleep == kWin32Table.Sleep; }
 
 const UsbDriverTable* GetUsbDriverTable() {
     if (g_testTable) return g_testTable;

@@ -31,3 +31,7 @@ const UsbDriverTable* GetUsbDriverTable();
 
 // Test hook: a scripted table used instead of the one above (null restores the normal choice).
 void SetUsbDriverTableForTest(const UsbDriverTable* table);
+
+// True when the table's clock is the system's, so that a wait on an event passes its time; the
+// simulator's clock passes time only by its own sleep.
+bool UsesSystemClock(const UsbDriverTable* table);

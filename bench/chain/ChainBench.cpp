@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DsmHost.h"
 #include "twain.h"
 
 namespace {
@@ -112,13 +113,7 @@ struct Host {
 
     TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) { return dsm(&app, &src, dg, dat, msg, data); }
     bool SetOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 item) {
-        TW_CAPABILITY c = {cap, TWON_ONEVALUE, GlobalAlloc(GHND, sizeof(TW_ONEVALUE))};
-        auto* one = static_cast<pTW_ONEVALUE>(GlobalLock(c.hContainer));
-        one->ItemType = type;
-        one->Item = item;
-        GlobalUnlock(c.hContainer);
-        const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
-        GlobalFree(c.hContainer);
+        const TW_UINT16 rc = bench::SetOneValue(dsm, &app, &src, cap, type, item);
         return rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS;
     }
     bool Open() {

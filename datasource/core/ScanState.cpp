@@ -2,6 +2,8 @@
 
 #include "ScanSettings.h"
 
+#include <memory>
+
 int g_IsPreviewScan = 0;
 int g_RequestedXResolution = 0;
 int g_RequestedYResolution = 0;
@@ -24,12 +26,18 @@ BYTE g_SharpnessChoice = 0;
 LineFilterState g_LineFilter = {0, 0, 0};
 
 namespace {
-// Owned here only when nobody else provided the objects; they live as long as the module.
-CScanSettings& Ensure(CScanSettings*& slot) {
-    if (!slot) slot = new CScanSettings();
+// Made here only when nobody else provided the objects; they live as long as the module and go
+// with it when it is unloaded.
+std::unique_ptr<CScanSettings> g_madeA, g_madeB;
+
+CScanSettings& Ensure(CScanSettings*& slot, std::unique_ptr<CScanSettings>& made) {
+    if (!slot) {
+        made = std::make_unique<CScanSettings>();
+        slot = made.get();
+    }
     return *slot;
 }
 }  // namespace
 
-CScanSettings& ScanSettingsA() { return Ensure(g_ScanSettingsA); }
-CScanSettings& ScanSettingsB() { return Ensure(g_ScanSettingsB); }
+CScanSettings& ScanSettingsA() { return Ensure(g_ScanSettingsA, g_madeA); }
+CScanSettings& ScanSettingsB() { return Ensure(g_ScanSettingsB, g_madeB); }

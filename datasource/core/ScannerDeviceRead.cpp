@@ -66,8 +66,11 @@ bool CScannerDevice::ReadRawLine(DWORD readBytes, bool colourManaged, DWORD coun
     BYTE state = 0;
     const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, readBytes));
     if (status != 0) {
+        // A scanner that stopped answering holds the read until the library gives up on it; when
+        // the user pressed Cancel meanwhile, the scan ends as cancelled, without a message.
+        const bool cancelled = PumpMessages() != 0;
         CloseProgress();
-        ShowStatusMessage(status);
+        if (!cancelled) ShowStatusMessage(status);
         if (written) *written = count;
         if (lastLine) *lastLine = 0;
         return false;

@@ -29,8 +29,8 @@ int32_t g_FrameBrightness[8][4] = {};
 static HsbDefaults s_hsbDefaults;
 
 CScanImage& TransferImage() {
-    static CScanImage* image = new CScanImage();
-    return *image;
+    static CScanImage image;  // its samples go with the module when it is unloaded
+    return image;
 }
 
 int ServedFrame() { return g_FrameCounter > 0 ? g_FrameCounter - 1 : 0; }

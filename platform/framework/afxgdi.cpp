@@ -18,28 +18,38 @@ IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 // Temporary wrappers, one per handle, kept while the handle is valid. A wrapper attached by
 // the product (permanent) is returned instead when one exists.
 namespace {
-// The maps are never destroyed: global window and GDI objects of the product outlive function
-// statics at unload and still look themselves up.
-std::recursive_mutex& GdiLock() {
-    static auto* m = new std::recursive_mutex();
-    return *m;
+// Global GDI objects of the product outlive function statics at unload and still look
+// themselves up: the maps are released after every static destructor of the module.
+std::recursive_mutex* g_gdiLock = nullptr;
+std::unordered_map<HGDIOBJ, CGdiObject*>* g_permanentGdi = nullptr;
+std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>>* g_temporaryGdi = nullptr;
+std::unordered_map<HDC, CDC*>* g_permanentDC = nullptr;
+std::unordered_map<HDC, std::unique_ptr<CDC>>* g_temporaryDC = nullptr;
+
+template <typename T>
+T& Made(T*& p) {
+    if (!p) p = new T();
+    return *p;
 }
-std::unordered_map<HGDIOBJ, CGdiObject*>& PermanentGdi() {
-    static auto* m = new std::unordered_map<HGDIOBJ, CGdiObject*>();
-    return *m;
+std::recursive_mutex& GdiLock() { return Made(g_gdiLock); }
+std::unordered_map<HGDIOBJ, CGdiObject*>& PermanentGdi() { return Made(g_permanentGdi); }
+std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>>& TemporaryGdi() { return Made(g_temporaryGdi); }
+std::unordered_map<HDC, CDC*>& PermanentDC() { return Made(g_permanentDC); }
+std::unordered_map<HDC, std::unique_ptr<CDC>>& TemporaryDC() { return Made(g_temporaryDC); }
+
+template <typename T>
+void Release(T*& p) {
+    delete p;
+    p = nullptr;
 }
-std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>>& TemporaryGdi() {
-    static auto* m = new std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>>();
-    return *m;
+void ReleaseMaps() {
+    Release(g_temporaryDC);
+    Release(g_permanentDC);
+    Release(g_temporaryGdi);
+    Release(g_permanentGdi);
+    Release(g_gdiLock);
 }
-std::unordered_map<HDC, CDC*>& PermanentDC() {
-    static auto* m = new std::unordered_map<HDC, CDC*>();
-    return *m;
-}
-std::unordered_map<HDC, std::unique_ptr<CDC>>& TemporaryDC() {
-    static auto* m = new std::unordered_map<HDC, std::unique_ptr<CDC>>();
-    return *m;
-}
+AfxLastAtUnload s_releaseMaps AFX_FIRST_STATIC(ReleaseMaps);
 }  // namespace
 
 HGDIOBJ CGdiObject::GetSafeHandle() const { return this ? m_hObject : nullptr; }

@@ -433,6 +433,14 @@ void AfxInitCommonControls();
 // Module attach and detach, as the DLL entry runs them (also callable by a test host).
 BOOL AfxModuleAttach(HINSTANCE hInstance);
 void AfxModuleDetach();
+// Runs a function when the module is unloaded (or the program ends), after every static
+// destructor of the module: an object of this type is made before any other static object
+// (init priority 102, after the runtime's own), so its registration comes first and runs last.
+// Declare each one with AFX_FIRST_STATIC.
+struct AfxLastAtUnload {
+    explicit AfxLastAtUnload(void (*release)()) { atexit(release); }
+};
+#define AFX_FIRST_STATIC __attribute__((init_priority(102)))
 
 // ---------------------------------------------------------------------------------------------
 // Standard controls. Each wrapper adds no data, so a temporary window from GetDlgItem may be

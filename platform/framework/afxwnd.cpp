@@ -57,20 +57,34 @@ END_MESSAGE_MAP()
 // windows without one and kept until their window is gone.
 
 namespace {
-// The maps are never destroyed: global window and GDI objects of the product outlive function
-// statics at unload and still look themselves up.
+// Global window objects of the product outlive function statics at unload and still look
+// themselves up: the maps are released after every static destructor of the module.
+std::recursive_mutex* g_mapLock = nullptr;
+std::unordered_map<HWND, CWnd*>* g_permanentMap = nullptr;
+std::unordered_map<HWND, std::unique_ptr<CWnd>>* g_temporaryMap = nullptr;
+
 std::recursive_mutex& MapLock() {
-    static auto* m = new std::recursive_mutex();
-    return *m;
+    if (!g_mapLock) g_mapLock = new std::recursive_mutex();
+    return *g_mapLock;
 }
 std::unordered_map<HWND, CWnd*>& PermanentMap() {
-    static auto* m = new std::unordered_map<HWND, CWnd*>();
-    return *m;
+    if (!g_permanentMap) g_permanentMap = new std::unordered_map<HWND, CWnd*>();
+    return *g_permanentMap;
 }
 std::unordered_map<HWND, std::unique_ptr<CWnd>>& TemporaryMap() {
-    static auto* m = new std::unordered_map<HWND, std::unique_ptr<CWnd>>();
-    return *m;
+    if (!g_temporaryMap) g_temporaryMap = new std::unordered_map<HWND, std::unique_ptr<CWnd>>();
+    return *g_temporaryMap;
 }
+
+void ReleaseMaps() {
+    delete g_temporaryMap;
+    delete g_permanentMap;
+    delete g_mapLock;
+    g_temporaryMap = nullptr;
+    g_permanentMap = nullptr;
+    g_mapLock = nullptr;
+}
+AfxLastAtUnload s_releaseMaps AFX_FIRST_STATIC(ReleaseMaps);
 const char kSuperProp[] = "Z58.Framework.Super";
 
 // What the window procedure is handling now, for Default().

@@ -34,10 +34,11 @@ bool SimulatorAttached() {
     return yes;
 }
 
-// Per-process notification switches by internal name (the service keeps them per device).
+// Notification switches by internal name while the library is loaded (the service keeps them per
+// device).
 std::vector<std::pair<std::wstring, BOOL>>& Switches() {
-    static auto* s = new std::vector<std::pair<std::wstring, BOOL>>();
-    return *s;
+    static std::vector<std::pair<std::wstring, BOOL>> s;
+    return s;
 }
 
 std::string Narrow(LPCWSTR w) {

@@ -51,14 +51,12 @@ struct PendingOp {
 };
 
 struct Sim {
+    Sim();
     usbsim::SimDevice dev;
     std::mutex mu;                        // the handle table
     std::map<HANDLE, uint64_t> handles;   // our handles are real (event) handles, so unique
     std::string lastError;
 };
-
-Sim* g_sim = nullptr;
-std::once_flag g_once;
 
 void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32_t error) {
     auto* op = reinterpret_cast<PendingOp*>(static_cast<uintptr_t>(token));
@@ -76,26 +74,28 @@ void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32
     delete op;
 }
 
+Sim::Sim() {
+    char buf[1024];
+    DWORD n = GetEnvironmentVariableA("Z58_SIMULATOR", buf, sizeof buf);
+    std::string scenario = (n > 0 && n < sizeof buf) ? std::string(buf, n) : "default";
+    std::string err;
+    if (!dev.Load(scenario, err)) {
+        lastError = err;
+        fprintf(stderr, "UsbScanSim: %s; the scanner is not attached\n", err.c_str());
+        usbsim::ScenarioConfig absent;
+        absent.present = false;
+        std::string ignored;
+        dev.LoadConfig(absent, ignored);
+    }
+    n = GetEnvironmentVariableA("Z58_SIMULATOR_TRACE", buf, sizeof buf);
+    if (n > 0 && n < sizeof buf) dev.SetTracePath(std::string(buf, n));
+    dev.SetCompletion(Complete);
+}
+
+// The simulated machine: made at the first call, gone with the module when it is unloaded.
 Sim& S() {
-    std::call_once(g_once, [] {
-        g_sim = new Sim;
-        char buf[1024];
-        DWORD n = GetEnvironmentVariableA("Z58_SIMULATOR", buf, sizeof buf);
-        std::string scenario = (n > 0 && n < sizeof buf) ? std::string(buf, n) : "default";
-        std::string err;
-        if (!g_sim->dev.Load(scenario, err)) {
-            g_sim->lastError = err;
-            fprintf(stderr, "UsbScanSim: %s; the scanner is not attached\n", err.c_str());
-            usbsim::ScenarioConfig absent;
-            absent.present = false;
-            std::string ignored;
-            g_sim->dev.LoadConfig(absent, ignored);
-        }
-        n = GetEnvironmentVariableA("Z58_SIMULATOR_TRACE", buf, sizeof buf);
-        if (n > 0 && n < sizeof buf) g_sim->dev.SetTracePath(std::string(buf, n));
-        g_sim->dev.SetCompletion(Complete);
-    });
-    return *g_sim;
+    static Sim sim;
+    return sim;
 }
 
 bool Lookup(HANDLE h, uint64_t& id) {

@@ -306,6 +306,17 @@ bool ScanDataPump::StopReaderUnloading() {
     return left;
 }
 
+void ScanDataPump::AbandonReader() {
+    ReleaseReader();
+    ringHandle_ = nullptr;
+    ring_ = writePos_ = readPos_ = nullptr;
+    ringSize_ = 0;
+    lineBlock_ = nullptr;
+    lines_ = nullptr;
+    lineCount_ = 0;
+    linePos_ = 0;
+}
+
 bool ScanDataPump::StopReader(uint32_t waitMs) {
     run_ = false;
     event_.Set();
@@ -313,7 +324,10 @@ bool ScanDataPump::StopReader(uint32_t waitMs) {
     if (unloading_) return StopReaderUnloading();
     const bool inTime = WaitReader(waitMs);
     if (!inTime) link_->AbortBulk();  // a read still pending in the driver ends now
-    JoinReader();
+    if (inTime || WaitReader(kAbortWaitMs))
+        JoinReader();
+    else
+        AbandonReader();
     link_->ResumeBulk();  // the port serves the next transfer normally
     return inTime;
 }

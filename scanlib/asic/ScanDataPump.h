@@ -55,6 +55,9 @@ public:
     static constexpr uint32_t kTakeRounds = 50000;  // rounds of 10 ms a consumer waits for data
     static constexpr uint32_t kTakeSleepMs = 10;
     static constexpr uint32_t kIdleWaitMs = 5;
+    // How long a reader whose pending read was withdrawn may take to end (the port waits up to
+    // ten seconds for a cancelled request to complete).
+    static constexpr uint32_t kAbortWaitMs = 15000;
 
     explicit ScanDataPump(BulkLink* link) : link_(link) {}
     ~ScanDataPump();
@@ -84,7 +87,8 @@ public:
     // Starts a scan of (lines + line buffers) x bytesPerLine bytes; threaded runs the reader.
     bool StartReader(uint32_t bytesPerLine, uint32_t lines, bool threaded);
     // Clears the run flag, waits for the reader up to waitMs, then withdraws a pending read and
-    // joins it in any case: when this returns, nothing touches the ring or the line buffers.
+    // waits for it to end: when this returns, nothing touches the ring or the line buffers (a
+    // reader that still does not end is let go with them, and the next scan gets new ones).
     // Returns false when the reader had not ended within waitMs.
     bool StopReader(uint32_t waitMs);
     bool ReaderRunning() const;
@@ -121,6 +125,9 @@ private:
     bool WaitReader(uint32_t ms);
     void JoinReader();
     void ReleaseReader();  // lets the thread go without waiting for it
+    // Lets a reader that does not answer go, leaving it the ring and the line buffers it may still
+    // write into (never freed).
+    void AbandonReader();
     bool StopReaderUnloading();
     bool TakeInto(BYTE* destination, uint32_t length, uint32_t waitRounds);
     bool AdvanceLineBuffers();

@@ -16,6 +16,7 @@ UsbScanPort::UsbScanPort(const UsbDriverTable* table) : table_(table) {
     controlEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     bulkEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     deviceEventEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (HANDLE& e : events_) e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     bounce_ = static_cast<BYTE*>(malloc(kBulkPiece));
 }
 
@@ -23,7 +24,28 @@ UsbScanPort::~UsbScanPort() {
     if (controlEvent_) CloseHandle(controlEvent_);
     if (bulkEvent_) CloseHandle(bulkEvent_);
     if (deviceEventEvent_) CloseHandle(deviceEventEvent_);
+    for (HANDLE e : events_)
+        if (e) CloseHandle(e);
     free(bounce_);
+}
+
+UsbScanPort::RequestEvent UsbScanPort::TakeEvent() {
+    for (int i = 0; i < kEventSlots; ++i)
+        if (events_[i] && !eventBusy_[i].exchange(true)) return {events_[i], i};
+    return {CreateEventA(nullptr, TRUE, FALSE, nullptr), -1};
+}
+
+void UsbScanPort::GiveEvent(const RequestEvent& ev, bool pended, bool held) {
+    if (ev.slot < 0) {
+        if (!held) CloseHandle(ev.handle);
+        return;
+    }
+    if (held) {
+        events_[ev.slot] = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // the old one stays with the driver
+    } else if (pended) {
+        ResetEvent(ev.handle);  // a driver need not reset it when the next request starts
+    }
+    eventBusy_[ev.slot] = false;
 }
 
 bool UsbScanPort::EnsureTable() {
@@ -40,21 +62,27 @@ void UsbScanPort::Sleep(uint32_t ms) {
         ::Sleep(ms);
 }
 
-// Waits for an overlapped request. On a time-out (or an abort of a bulk read) the request is
-// cancelled and its completion awaited, so that the driver no longer holds the buffer or the event
-// when this returns; *held reports the rare case where even the cancel did not complete (the event
-// and the buffer then stay with the driver and are never released).
+bool UsbScanPort::Pause(HANDLE event, DWORD ms) {
+    // On the system's clock the wait passes the time; on another (the simulator's) its sleep does.
+    if (ms == 0 || UsesSystemClock(table_)) return WaitForSingleObject(event, ms) == WAIT_OBJECT_0;
+    table_->Sleep(ms);
+    return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+// Waits for an overlapped request, up to timeoutMs of the driver's clock. On a time-out (or an
+// abort of a bulk read) the request is cancelled and its completion awaited, so that the driver no
+// longer holds the buffer or the event when this returns; *held reports the rare case where even
+// the cancel did not complete (the event and the buffer then stay with the driver and are never
+// released).
 bool UsbScanPort::Complete(HANDLE event, OVERLAPPED* ov, DWORD* transferred, DWORD timeoutMs, bool abortable,
-                           bool* held) {
-    *held = false;
-    DWORD waited = 0;
-    for (;;) {
-        DWORD r = WaitForSingleObject(event, kWaitSliceMs);
-        if (r == WAIT_OBJECT_0) return table_->GetOverlappedResult(device_, ov, transferred, FALSE) != FALSE;
-        if (r != WAIT_TIMEOUT) break;
-        waited += kWaitSliceMs;
-        if (waited >= timeoutMs || (abortable && abortBulk_.load())) break;
+                           bool* withdrawn, bool* held) {
+    *held = *withdrawn = false;
+    const uint32_t start = TickCount();
+    for (bool signalled = Pause(event, 0);; signalled = Pause(event, kWaitSliceMs)) {
+        if (signalled) return table_->GetOverlappedResult(device_, ov, transferred, FALSE) != FALSE;
+        if (TickCount() - start >= timeoutMs || (abortable && abortBulk_.load())) break;
     }
+    *withdrawn = true;
     table_->CancelIo(device_);
     if (WaitForSingleObject(event, kCancelWaitMs) == WAIT_OBJECT_0) {
         DWORD n = 0;
@@ -68,15 +96,16 @@ bool UsbScanPort::Complete(HANDLE event, OVERLAPPED* ov, DWORD* transferred, DWO
 
 bool UsbScanPort::Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) {
     if (!EnsureTable() || device_ == INVALID_HANDLE_VALUE || !device_) return false;
-    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!ev) return false;
+    const RequestEvent ev = TakeEvent();
+    if (!ev.handle) return false;
     OVERLAPPED ov = {};
-    ov.hEvent = ev;
+    ov.hEvent = ev.handle;
     DWORD n = 0;
     BOOL ok = table_->DeviceIoControl(device_, code, const_cast<void*>(in), inSize, out, outSize, &n, &ov);
-    bool result = ok != FALSE, held = false;
-    if (!ok && GetLastError() == ERROR_IO_PENDING) result = Complete(ev, &ov, &n, kRequestTimeoutMs, false, &held);
-    if (!held) CloseHandle(ev);
+    bool result = ok != FALSE, withdrawn = false, held = false;
+    const bool pended = !ok && GetLastError() == ERROR_IO_PENDING;
+    if (pended) result = Complete(ev.handle, &ov, &n, kRequestTimeoutMs, false, &withdrawn, &held);
+    GiveEvent(ev, pended, held);
     if (returned) *returned = n;
     return result;
 }
@@ -311,38 +340,38 @@ uint32_t UsbScanPort::PadFor(uint32_t total) const {
     return rest ? packetSize_ - rest : 0;
 }
 
-bool UsbScanPort::BulkReadOnce(void* buffer, DWORD size, DWORD* got) {
+bool UsbScanPort::BulkReadOnce(void* buffer, DWORD size, DWORD* got, DWORD timeoutMs, bool* withdrawn) {
     *got = 0;
-    if (abortBulk_.load() || !EnsureTable()) return false;
-    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!ev) return false;
+    *withdrawn = abortBulk_.load();
+    if (*withdrawn || !EnsureTable()) return false;
+    const RequestEvent ev = TakeEvent();
+    if (!ev.handle) return false;
     OVERLAPPED ov = {};
-    ov.hEvent = ev;
+    ov.hEvent = ev.handle;
     DWORD n = 0;
     BOOL ok = table_->ReadFile(device_, buffer, size, &n, &ov);
     bool result = ok != FALSE, held = false;
     // A failed read may still report what it delivered.
-    if (!ok && GetLastError() == ERROR_IO_PENDING) result = Complete(ev, &ov, &n, kRequestTimeoutMs, true, &held);
-    if (held) {
-        if (buffer == bounce_) bounce_ = static_cast<BYTE*>(malloc(kBulkPiece));  // the old one stays with the driver
-    } else {
-        CloseHandle(ev);
-    }
+    const bool pended = !ok && GetLastError() == ERROR_IO_PENDING;
+    if (pended) result = Complete(ev.handle, &ov, &n, timeoutMs, true, withdrawn, &held);
+    if (held && buffer == bounce_) bounce_ = static_cast<BYTE*>(malloc(kBulkPiece));  // the old one stays with the driver
+    GiveEvent(ev, pended, held);
     *got = std::min<DWORD>(n, size);
     return result;
 }
 
 bool UsbScanPort::BulkWriteOnce(const void* data, DWORD size) {
     if (!EnsureTable()) return false;
-    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!ev) return false;
+    const RequestEvent ev = TakeEvent();
+    if (!ev.handle) return false;
     OVERLAPPED ov = {};
-    ov.hEvent = ev;
+    ov.hEvent = ev.handle;
     DWORD n = 0;
     BOOL ok = table_->WriteFile(device_, data, size, &n, &ov);
-    bool result = ok != FALSE, held = false;
-    if (!ok && GetLastError() == ERROR_IO_PENDING) result = Complete(ev, &ov, &n, kRequestTimeoutMs, false, &held);
-    if (!held) CloseHandle(ev);
+    bool result = ok != FALSE, withdrawn = false, held = false;
+    const bool pended = !ok && GetLastError() == ERROR_IO_PENDING;
+    if (pended) result = Complete(ev.handle, &ov, &n, kRequestTimeoutMs, false, &withdrawn, &held);
+    GiveEvent(ev, pended, held);
     return result && n == size;
 }
 
@@ -353,7 +382,7 @@ bool UsbScanPort::Announce(uint32_t length) {
     return WriteRequest(kSelBulkHeader, sizeof h, &h);
 }
 
-bool UsbScanPort::BulkRead(void* buffer, uint32_t length) {
+bool UsbScanPort::BulkRead(void* buffer, uint32_t length, DWORD timeoutMs) {
     if (length == 0 || !bounce_) return false;
     const bool high = interfaceKind_ == 2;
     const uint32_t piece = high ? kBulkPiece : kFullSpeedPiece;
@@ -365,12 +394,26 @@ bool UsbScanPort::BulkRead(void* buffer, uint32_t length) {
         rest -= got;
         announced_ -= std::min<uint32_t>(got, announced_);
     };
+    // Each next 61440 bytes must come within the time-out: a device that stopped ends the transfer
+    // at the time-out, and so does one that trickles (a few bytes a request). A withdrawn request
+    // (its time-out, or an abort) ends it at once: nothing more is asked of a broken transfer.
+    uint32_t since = TickCount(), sinceRest = rest;
+    bool withdrawn = false;
+    auto timeLeft = [&]() -> DWORD {
+        if (withdrawn) return 0;
+        const uint32_t now = TickCount();
+        if (sinceRest - rest >= kBulkPiece) since = now, sinceRest = rest;
+        const uint32_t spent = now - since;
+        return spent < timeoutMs ? timeoutMs - spent : 0;
+    };
     // Whole pieces straight into the caller's buffer.
     while (rest > piece) {
         bool progressed = false;
         for (int i = 0; i < tries && !progressed; ++i) {
+            const DWORD t = timeLeft();
+            if (t == 0) return false;
             DWORD got = 0;
-            BulkReadOnce(p, piece, &got);
+            BulkReadOnce(p, piece, &got, t, &withdrawn);
             if (got > 0) {
                 account(got);
                 progressed = true;
@@ -382,9 +425,11 @@ bool UsbScanPort::BulkRead(void* buffer, uint32_t length) {
     while (rest > 0) {
         bool progressed = false;
         for (int i = 0; i < tries && !progressed && bounce_; ++i) {
+            const DWORD t = timeLeft();
+            if (t == 0) return false;
             const uint32_t ask = std::min<uint32_t>((rest + packetSize_ - 1) / packetSize_ * packetSize_, kBulkPiece);
             DWORD got = 0;
-            BulkReadOnce(bounce_, ask, &got);
+            BulkReadOnce(bounce_, ask, &got, t, &withdrawn);
             const DWORD take = std::min<DWORD>(got, rest);
             if (take > 0) {
                 memcpy(p, bounce_, take);
@@ -422,13 +467,13 @@ bool UsbScanPort::BulkWrite(const void* data, uint32_t length, uint8_t kind) {
 bool UsbScanPort::ReadData(void* buffer, uint32_t length) {
     // Once the transfer is being aborted nothing new is announced: an announced read must follow.
     if (length == 0 || abortBulk_.load()) return false;
-    return SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length);
+    return SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length, kDataStallMs);
 }
 
 bool UsbScanPort::ReadMemory(uint16_t address, void* buffer, uint32_t length) {
     if (length == 0) return false;
     return WriteRegisterNow(0x2A, uint8_t(address >> 8)) && WriteRegisterNow(0x2B, uint8_t(address)) &&
-           SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length);
+           SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length, kRequestTimeoutMs);
 }
 
 bool UsbScanPort::WaitMemoryIdle() {
@@ -454,7 +499,7 @@ bool UsbScanPort::WriteMemory(uint16_t address, const void* data, uint32_t lengt
 bool UsbScanPort::ReadTable(uint16_t address, void* buffer, uint32_t length) {
     if (length == 0) return false;
     return WriteRegisterNow(0x5B, uint8_t(address >> 8)) && WriteRegisterNow(0x5C, uint8_t(address)) &&
-           SelectRegister(0x4E) && Announce(length) && BulkRead(buffer, length);
+           SelectRegister(0x4E) && Announce(length) && BulkRead(buffer, length, kRequestTimeoutMs);
 }
 
 bool UsbScanPort::WriteTable(uint16_t address, const void* data, uint32_t length) {

@@ -32,6 +32,10 @@ constexpr uint32_t kSetupEventRelease = 0x19;
 constexpr uint32_t kBulkPiece = 61440;  // a multiple of both packet sizes
 constexpr uint32_t kFullSpeedPiece = 512;
 constexpr DWORD kRequestTimeoutMs = 300000;
+// A read of scan data whose next 61440 bytes take longer than this has met a device that stopped
+// (or trickles): a scan never waits that long for them (the longest wait, the feed to a window at
+// the bottom of the glass, takes some six seconds).
+constexpr DWORD kDataStallMs = 30000;
 constexpr DWORD kDeviceEventWaitMs = 32;
 constexpr DWORD kMemoryWaitLimitMs = 5000;
 
@@ -121,15 +125,31 @@ public:
     const UsbDriverTable* Table() const { return table_; }
 
 private:
+    // The event of one request: one of a few kept for the port (the controller's thread and the
+    // reader thread each take a free one), or a fresh one when all are in use.
+    struct RequestEvent {
+        HANDLE handle = nullptr;
+        int slot = -1;
+    };
+    static constexpr int kEventSlots = 4;
+    RequestEvent TakeEvent();
+    // pended: the request went pending (its event was signalled); held: the driver keeps it.
+    void GiveEvent(const RequestEvent& ev, bool pended, bool held);
     bool EnsureTable();
     bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned);
-    bool Complete(HANDLE event, OVERLAPPED* ov, DWORD* transferred, DWORD timeoutMs, bool abortable, bool* held);
+    // Waits up to ms for the event, on the driver's clock.
+    bool Pause(HANDLE event, DWORD ms);
+    // withdrawn: the request was cancelled (time-out or abort); held: even that did not complete.
+    bool Complete(HANDLE event, OVERLAPPED* ov, DWORD* transferred, DWORD timeoutMs, bool abortable,
+                  bool* withdrawn, bool* held);
     bool SendWrite(uint8_t selector, uint32_t index, uint32_t length, const void* data, bool verify);
-    bool BulkReadOnce(void* buffer, DWORD size, DWORD* got);
+    // withdrawn: the request timed out or was aborted; the transfer cannot go on.
+    bool BulkReadOnce(void* buffer, DWORD size, DWORD* got, DWORD timeoutMs, bool* withdrawn);
     bool BulkWriteOnce(const void* data, DWORD size);
     bool BulkWrite(const void* data, uint32_t length, uint8_t kind);
     bool Announce(uint32_t length);
-    bool BulkRead(void* buffer, uint32_t length);
+    // timeoutMs: the time each 61440 bytes may take to come.
+    bool BulkRead(void* buffer, uint32_t length, DWORD timeoutMs);
     uint32_t PadFor(uint32_t total) const;
     bool WaitMemoryIdle();
 
@@ -154,4 +174,6 @@ private:
     uint32_t batchCount_ = 0;
     BYTE* bounce_ = nullptr;
     std::atomic<bool> abortBulk_{false};
+    HANDLE events_[kEventSlots] = {};
+    std::atomic<bool> eventBusy_[kEventSlots] = {};
 };

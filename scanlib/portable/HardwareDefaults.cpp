@@ -143,10 +143,11 @@ void FillBuiltinHardwareConfig(HardwareConfig& config) {
 }
 
 HardwareConfig& BuiltinHardwareConfig() {
-    static HardwareConfig* config = [] {
-        auto* c = new HardwareConfig;
-        FillBuiltinHardwareConfig(*c);
+    // One for the life of the library: it goes when the library is unloaded.
+    static HardwareConfig config = [] {
+        HardwareConfig c;
+        FillBuiltinHardwareConfig(c);
         return c;
     }();
-    return *config;
+    return config;
 }

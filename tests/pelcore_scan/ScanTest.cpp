@@ -2,6 +2,7 @@
 // the default scenario's test chart comes out in place, in size and in tone for every mode and
 // bit depth; cancel and read failures mid-scan end the scan cleanly and the next scan works.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,71 @@ TEST_F(ScanTest, ReadFailureMidScanEndsWithTerminatedAndTheNextScanWorks) {
     c->settings.Pause_Scan_Break_Lines = 0;
     const Image next = Scan(Request{}, 20);
     ExpectChart(next, false);
+}
+
+double SimTimeMs() {
+    const std::string s = TheSim().State();
+    const size_t at = s.find("\"time_ms\":");
+    return at == std::string::npos ? -1 : std::atof(s.c_str() + at + 10);
+}
+
+// A scanner that stops answering, trickles its image a byte a request or is unplugged in the
+// middle of the image (the faults count the bytes of the scan's image, not the calibration's): the
+// read ends within the data time-out of 30 s on the scanner's clock with "Scanning had been
+// terminated unexpectedly!", the carriage goes home where the scanner still answers, and once the
+// scanner is back the next scan delivers the chart. The trickle starts once a scan larger than the
+// reader's ring has filled it, so that it meets the reader in the middle of the image.
+TEST_F(ScanTest, AScannerThatStopsMidScanEndsTheScanWithinTheTimeOut) {
+    Request big;
+    big.dpi = 300;
+    big.bits = 0x80;
+    big.left = big.top = 0;
+    big.right = 8.4f;
+    big.bottom = 9.0f;  // 41 MB: more than the 33 MB ring holds
+    struct Case { const char* fault; const char* back; bool afterStart, unplugged; };
+    const Case cases[] = {
+        {"stall_image_at=60000", "stall_image_at=-1", false, false},
+        {"short_image_read=1", "short_image_read=0", true, false},
+        {"unplug_image_at=60000", "unplug_image_at=-1", false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fault);
+        if (!k.afterStart) {
+            ASSERT_TRUE(TheSim().fault(k.fault));
+        }
+        Image im;
+        ASSERT_EQ(Start(k.afterStart ? big : Request{}, im), 0) << "last error " << c->lastError;
+        if (k.afterStart) {
+            Read(im, 64, 128);
+            ASSERT_TRUE(TheSim().fault(k.fault));
+        }
+        const double t0 = SimTimeMs();
+        const DWORD wall = GetTickCount();
+        Read(im, 64);
+        EXPECT_EQ(im.lastCode, PEL_ERR_SCAN_TERMINATED);
+        EXPECT_LT(im.delivered, im.lines);
+        // Reading the ring's 33 MB takes the simulator's clock a few seconds of its own.
+        EXPECT_LE(SimTimeMs() - t0, 30000 + 10000) << "the data time-out and the end of the scan";
+        EXPECT_LT(GetTickCount() - wall, 120000u) << "(real time: the simulator's clock runs faster)";
+        EXPECT_TRUE(im.guardsIntact);
+        EXPECT_EQ(c->scanning, 0);
+        uint8_t line[8];
+        EXPECT_EQ(Pel_GetImage(1, line), PEL_ERR_STATE);
+        if (!k.unplugged) {
+            EXPECT_TRUE(CarriageHomeAndIdle()) << "the scanner still answers";
+        }
+        ASSERT_TRUE(TheSim().fault(k.back));
+        if (k.unplugged) {
+            // Plugged in again; the handle of the unplugged scanner is dead: closed, and the
+            // scanner found again.
+            ASSERT_TRUE(TheSim().fault("present=1"));
+            EXPECT_EQ(Pel_CloseDevice(), 0);
+            ASSERT_EQ(Pel_OpenDevice(), 0) << TheSim().State();
+        }
+        const Image next = Scan(Request{}, 20);
+        ExpectChart(next, false);
+        EXPECT_TRUE(CarriageHomeAndIdle());
+    }
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ ProductFolderFile::ProductFolderFile(const std::string& source, const std::strin
 }
 
 ProductFolderFile::~ProductFolderFile() {
-    // A library still mapped (the simulator stays loaded once the library has bound it) is
-    // released first, so that the file can go.
+    // A library still mapped (the test's own reference to the simulator, or a library it left
+    // loaded) is released first, so that the file can go.
     while (HMODULE m = GetModuleHandleA(m_target.c_str()))
         if (!FreeLibrary(m)) break;
     DeleteFileA(m_target.c_str());

@@ -3,12 +3,37 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "twain.h"
 
 namespace bench {
+
+// A length in inches or a resolution as TWAIN's fixed-point value, rounded to the nearest 1/65536.
+inline TW_FIX32 Fix32(double v) {
+    const int32_t value = int32_t(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+    TW_FIX32 f;
+    f.Whole = TW_INT16(value >> 16);
+    f.Frac = TW_UINT16(value & 0xFFFF);
+    return f;
+}
+
+// Sets a capability of the source to one value, in a container the host makes and frees.
+inline TW_UINT16 SetOneValue(DSMENTRYPROC entry, pTW_IDENTITY app, pTW_IDENTITY src, TW_UINT16 cap, TW_UINT16 type,
+                             TW_UINT32 item) {
+    TW_CAPABILITY c = {cap, TWON_ONEVALUE, GlobalAlloc(GHND, sizeof(TW_ONEVALUE))};
+    auto* one = c.hContainer ? static_cast<pTW_ONEVALUE>(GlobalLock(c.hContainer)) : nullptr;
+    if (!one) return TWRC_FAILURE;
+    one->ItemType = type;
+    one->Item = item;
+    GlobalUnlock(c.hContainer);
+    const TW_UINT16 rc = entry(app, src, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
+    GlobalFree(c.hContainer);
+    return rc;
+}
 
 class DsmHost {
 public:
@@ -38,6 +63,9 @@ public:
 
     TW_UINT16 Call(pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
         return m_entry(&app, dest, dg, dat, msg, data);
+    }
+    TW_UINT16 SetOne(pTW_IDENTITY src, TW_UINT16 cap, TW_UINT16 type, TW_UINT32 item) {
+        return SetOneValue(m_entry, &app, src, cap, type, item);
     }
     TW_UINT16 OpenDsm() { return Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &m_wnd); }
     // A host that gives the Source Manager no parent window.

@@ -1,6 +1,8 @@
 // z58scan's window-free parts: options, BMP files, TWAIN names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "BmpFile.h"
@@ -17,7 +19,7 @@ TEST(Z58ScanOptions, AcceptsTheDocumentedOptions) {
     ScanOptions o;
     std::string e;
     ASSERT_TRUE(Parse({"--pixel", "gray", "--bits", "16", "--dpi", "300", "--area", "0.5,1,8,10.25", "--xfer",
-                       "memory", "--out", "a\\b.bmp", "--ui", "--frames", "3"},
+                       "memory", "--out", "a\\b.bmp", "--ui", "--frames", "3", "--cancel-after", "2.5"},
                       o, e))
         << e;
     EXPECT_EQ(ScanOptions::Pixel::gray, o.pixel);
@@ -29,6 +31,7 @@ TEST(Z58ScanOptions, AcceptsTheDocumentedOptions) {
     EXPECT_EQ(ScanOptions::Xfer::memory, o.xfer);
     EXPECT_TRUE(o.ui);
     EXPECT_EQ(3, o.frames);
+    EXPECT_EQ(2.5, o.cancelAfter);
     EXPECT_EQ("a\\b.bmp", o.FrameFile(1));
     EXPECT_EQ("a\\b-3.bmp", o.FrameFile(3));
     ScanOptions d;
@@ -43,7 +46,7 @@ TEST(Z58ScanOptions, RejectsBadValuesWithAMessage) {
         {"--pixel", "cmyk"}, {"--bits", "12"}, {"--bits"}, {"--dpi", "0"}, {"--dpi", "12x"},
         {"--area", "1,2,3"}, {"--area", "1,2,0.5,4"}, {"--area", "0,0,1,1,1"}, {"--area", "a,b,c,d"},
         {"--xfer", "fax"}, {"--frames", "0"}, {"--frames", "9"}, {"--out", ""}, {"--wat"},
-        {"--source", std::string(40, 'x')}};
+        {"--source", std::string(40, 'x')}, {"--cancel-after", "0"}, {"--cancel-after", "soon"}};
     for (const auto& args : bad) {
         ScanOptions o;
         std::string e;
@@ -52,46 +55,96 @@ TEST(Z58ScanOptions, RejectsBadValuesWithAMessage) {
     }
 }
 
-TEST(Z58ScanBmp, RasterRowsBecomeABottomUpBgrFile) {
-    Raster r;
-    r.width = 3;
-    r.height = 2;
-    r.bitsPerPixel = 24;
-    r.rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    std::string note;
-    std::vector<uint8_t> f = BmpFromRaster(r, 300, note);
-    ASSERT_EQ(54u + 2 * 12, f.size());  // rows padded to 12 bytes
-    EXPECT_TRUE(note.empty());
-    EXPECT_EQ(54, f[10]);
-    EXPECT_EQ(11811u, uint32_t(f[38] | f[39] << 8));  // 300 dpi in pixels per metre
-    // Bottom row first: row 1 (10..18) as BGR.
-    EXPECT_EQ((std::vector<uint8_t>{12, 11, 10, 15, 14, 13, 18, 17, 16}), std::vector<uint8_t>(f.begin() + 54, f.begin() + 63));
-    EXPECT_EQ((std::vector<uint8_t>{3, 2, 1}), std::vector<uint8_t>(f.begin() + 66, f.begin() + 69));
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::vector<uint8_t> v;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) v.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    return v;
+}
 
-    Raster g;
-    g.width = 2;
-    g.height = 1;
-    g.bitsPerPixel = 16;
-    g.rows = {0x34, 0x12, 0xCD, 0xAB};
-    f = BmpFromRaster(g, 100, note);
-    EXPECT_EQ("16-bit samples written as 8-bit", note);
-    ASSERT_EQ(54u + 1024 + 4, f.size());
+bool Exists(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
+    return uint32_t(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | uint32_t(f[at + 3]) << 24);
+}
+
+// A scratch file beside the test program.
+struct ScratchFile {
+    std::string path = "z58scan-core-" + std::to_string(std::rand()) + ".bmp";
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+// Strips in TWAIN order go to their place in a bottom-up BGR file, in whatever order they come;
+// an image whose height was not known is turned round at the end. Both give the same file.
+TEST(Z58ScanBmp, StripsBecomeABottomUpBgrFile) {
+    const uint8_t rows[3][9] = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18},
+                                {19, 20, 21, 22, 23, 24, 25, 26, 27}};
+    std::vector<uint8_t> files[2];
+    for (uint32_t known : {3u, 0u}) {
+        ScratchFile out;
+        BmpWriter bmp;
+        std::string e;
+        ASSERT_TRUE(bmp.Open(out.path, 3, known, 24, 300, e)) << e;
+        const uint8_t both[2][9] = {{10, 11, 12, 13, 14, 15, 16, 17, 18}, {19, 20, 21, 22, 23, 24, 25, 26, 27}};
+        ASSERT_TRUE(bmp.PutStrip(1, 2, 9, both[0], sizeof both, e)) << e;
+        ASSERT_TRUE(bmp.PutStrip(0, 1, 9, rows[0], 9, e)) << e;
+        ASSERT_TRUE(bmp.Finish(e)) << e;
+        EXPECT_TRUE(bmp.Note().empty());
+        files[known ? 0 : 1] = FileBytes(out.path);
+    }
+    const std::vector<uint8_t>& f = files[0];
+    ASSERT_EQ(54u + 3 * 12, f.size());  // rows padded to 12 bytes
+    EXPECT_EQ(f.size(), U32(f, 2));
+    EXPECT_EQ(54u, U32(f, 10));
+    EXPECT_EQ(3u, U32(f, 22)) << "bottom-up";
+    EXPECT_EQ(11811u, U32(f, 38));  // 300 dpi in pixels per metre
+    // Bottom row first: row 2 (19..27) as BGR, then row 1, then row 0.
+    EXPECT_EQ((std::vector<uint8_t>{21, 20, 19, 24, 23, 22, 27, 26, 25}), std::vector<uint8_t>(f.begin() + 54, f.begin() + 63));
+    EXPECT_EQ((std::vector<uint8_t>{12, 11, 10}), std::vector<uint8_t>(f.begin() + 66, f.begin() + 69));
+    EXPECT_EQ((std::vector<uint8_t>{3, 2, 1}), std::vector<uint8_t>(f.begin() + 78, f.begin() + 81));
+    EXPECT_EQ(files[0], files[1]) << "the height grown from the strips";
+}
+
+TEST(Z58ScanBmp, SixteenBitSamplesKeepTheirHighByte) {
+    ScratchFile out;
+    BmpWriter bmp;
+    std::string e;
+    ASSERT_TRUE(bmp.Open(out.path, 2, 1, 16, 100, e)) << e;
+    const uint8_t row[4] = {0x34, 0x12, 0xCD, 0xAB};
+    ASSERT_TRUE(bmp.PutStrip(0, 1, 4, row, 4, e)) << e;
+    ASSERT_TRUE(bmp.Finish(e)) << e;
+    EXPECT_EQ("16-bit samples written as 8-bit", bmp.Note());
+    std::vector<uint8_t> f = FileBytes(out.path);
+    ASSERT_EQ(54u + 1024 + 4, f.size());  // a grey palette
     EXPECT_EQ(0x12, f[54 + 1024]);
     EXPECT_EQ(0xAB, f[54 + 1025]);
 }
 
-TEST(Z58ScanBmp, StripsMustFitTheImage) {
-    Raster r;
-    r.width = 4;
-    r.height = 3;
-    r.bitsPerPixel = 8;
-    r.rows.assign(12, 0);
-    const uint8_t strip[10] = {1, 2, 3, 4, 9, 5, 6, 7, 8, 9};
-    EXPECT_TRUE(r.PutStrip(1, 2, 5, strip, sizeof strip));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), r.rows);
-    EXPECT_FALSE(r.PutStrip(2, 2, 5, strip, sizeof strip)) << "past the last row";
-    EXPECT_FALSE(r.PutStrip(0, 2, 5, strip, 9)) << "more rows than bytes";
-    EXPECT_FALSE(r.PutStrip(0, 1, 3, strip, sizeof strip)) << "rows narrower than the image";
+TEST(Z58ScanBmp, StripsMustFitTheImageAndAnUnfinishedFileGoes) {
+    ScratchFile out;
+    {
+        BmpWriter bmp;
+        std::string e;
+        ASSERT_TRUE(bmp.Open(out.path, 4, 3, 8, 100, e)) << e;
+        const uint8_t strip[10] = {1, 2, 3, 4, 9, 5, 6, 7, 8, 9};
+        EXPECT_TRUE(bmp.PutStrip(1, 2, 5, strip, sizeof strip, e)) << e;
+        EXPECT_FALSE(bmp.PutStrip(2, 2, 5, strip, sizeof strip, e)) << "past the last row";
+        EXPECT_FALSE(bmp.PutStrip(0, 2, 5, strip, 9, e)) << "more rows than bytes";
+        EXPECT_FALSE(bmp.PutStrip(0, 1, 3, strip, sizeof strip, e)) << "rows narrower than the image";
+        EXPECT_TRUE(Exists(out.path));
+    }
+    EXPECT_FALSE(Exists(out.path)) << "a transfer that did not finish leaves no file";
+    BmpWriter none;
+    std::string e;
+    EXPECT_FALSE(none.Open(out.path, 0, 10, 24, 100, e)) << "no width";
+    EXPECT_FALSE(none.Open(out.path, 100000, 100000, 24, 100, e)) << "past the size a BMP can hold";
+    EXPECT_NE(std::string::npos, e.find("too large")) << e;
 }
 
 std::vector<uint8_t> Dib(int32_t w, int32_t h, uint16_t bits, uint32_t clrUsed, size_t extra) {
@@ -103,14 +156,16 @@ std::vector<uint8_t> Dib(int32_t w, int32_t h, uint16_t bits, uint32_t clrUsed, 
 }
 
 TEST(Z58ScanBmp, DibsAreCheckedAgainstTheirBlock) {
-    std::vector<uint8_t> out;
+    uint8_t header[14];
+    uint64_t bytes = 0;
     std::string e;
     auto grey = Dib(3, 2, 8, 0, 1024 + 8);  // 256 colours by default, rows of 4 bytes
-    ASSERT_TRUE(BmpFromDib(grey.data(), grey.size(), out, e)) << e;
-    EXPECT_EQ(14u + grey.size(), out.size());
-    EXPECT_EQ(14u + 40 + 1024, uint32_t(out[10] | out[11] << 8));
+    ASSERT_TRUE(BmpHeaderForDib(grey.data(), grey.size(), header, bytes, e)) << e;
+    EXPECT_EQ(grey.size(), bytes);
+    EXPECT_EQ(14u + grey.size(), uint32_t(header[2] | header[3] << 8 | header[4] << 16));
+    EXPECT_EQ(14u + 40 + 1024, uint32_t(header[10] | header[11] << 8));
     auto topDown = Dib(2, -2, 24, 0, 16);
-    EXPECT_TRUE(BmpFromDib(topDown.data(), topDown.size(), out, e)) << e;
+    EXPECT_TRUE(BmpHeaderForDib(topDown.data(), topDown.size(), header, bytes, e)) << e;
 
     struct Case {
         std::vector<uint8_t> dib;
@@ -124,7 +179,7 @@ TEST(Z58ScanBmp, DibsAreCheckedAgainstTheirBlock) {
         {std::vector<uint8_t>(20, 0), "header is not usable"},
     };
     for (const Case& c : bad) {
-        EXPECT_FALSE(BmpFromDib(c.dib.data(), c.dib.size(), out, e)) << c.why;
+        EXPECT_FALSE(BmpHeaderForDib(c.dib.data(), c.dib.size(), header, bytes, e)) << c.why;
         EXPECT_NE(std::string::npos, e.find(c.why)) << e;
     }
 }

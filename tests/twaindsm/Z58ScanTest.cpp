@@ -123,6 +123,39 @@ TEST_F(Z58ScanTest, SeveralFramesGoToNumberedFiles) {
     EXPECT_EQ(2, third.At(5, 5, 2)) << "blue carries the frame number";
 }
 
+// What the source does that a host has to say: fewer frames than asked (a source with two), and a
+// transfer held up (as by a scanner that stopped answering) that is cancelled from the command line
+// by pressing the Cancel of the source's progress window.
+TEST_F(Z58ScanTest, FewerFramesAndACancelledTransferAreReported) {
+    const struct {
+        const char* mode;
+        const char* args;
+        unsigned exitCode;
+        std::vector<const char*> lines;
+        const char* written;
+        const char* notWritten;
+    } cases[] = {
+        {"two-frames", "--frames 5", 0, {"2 of the 5 frames asked for came"}, "out-2.bmp", "out-3.bmp"},
+        {"held-up", "--cancel-after 0.5", 1,
+         {"frame 1: Cancel pressed in the source's progress window after 0.5 s", "frame 1: cancelled by the source"},
+         nullptr, "out.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScopedEnv mode("Z58_TESTSRC", c.mode);
+        auto r = RunChild(Scan(std::string("--source \"Z58 Test Source\" --dpi 20 ") + c.args + " --out \"" +
+                               (tmp / "out.bmp") + "\""),
+                          tmp);
+        EXPECT_EQ(c.exitCode, r.exitCode) << r.err;
+        for (const char* line : c.lines) EXPECT_NE(std::string::npos, r.out.find(line)) << r.out;
+        if (c.written) {
+            EXPECT_TRUE(Bmp().Load(tmp / c.written));
+        }
+        EXPECT_FALSE(Bmp().Load(tmp / c.notWritten));
+        for (const char* f : {"out.bmp", "out-2.bmp"}) DeleteFileA((tmp / f).c_str());
+    }
+}
+
 TEST_F(Z58ScanTest, TheAreaIsNegotiatedInInches) {
     std::string out = tmp / "area.bmp";
     auto r = RunChild(Scan("--source \"Z58 Test Source\" --dpi 40 --area 0.25,0,0.75,0.25 --out \"" + out + "\""), tmp);

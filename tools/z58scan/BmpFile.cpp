@@ -1,81 +1,158 @@
 #include "BmpFile.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    v[at] = uint8_t(x), v[at + 1] = uint8_t(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
+void Put16(uint8_t* v, uint32_t x) { v[0] = uint8_t(x), v[1] = uint8_t(x >> 8); }
+void Put32(uint8_t* v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[i] = uint8_t(x >> (8 * i));
 }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-constexpr uint64_t kMaxBytes = 1ull << 31;
+// The file's size field is 32 bits.
+constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFull;
+
+int Seek(FILE* f, uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(f, int64_t(offset), SEEK_SET);
+#else
+    return fseeko(f, off_t(offset), SEEK_SET);
+#endif
+}
+
+// One row of the raster as the BMP stores it.
+void ConvertRow(int bits, uint32_t width, size_t rowBytes, const uint8_t* src, uint8_t* dst) {
+    switch (bits) {
+        case 1: std::memcpy(dst, src, rowBytes); break;
+        case 8: std::memcpy(dst, src, width); break;
+        case 16:
+            for (uint32_t x = 0; x < width; ++x) dst[x] = src[2 * x + 1];
+            break;
+        case 24:
+            for (uint32_t x = 0; x < width; ++x)
+                dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1], dst[3 * x + 2] = src[3 * x];
+            break;
+        default:  // 48
+            for (uint32_t x = 0; x < width; ++x)
+                dst[3 * x] = src[6 * x + 5], dst[3 * x + 1] = src[6 * x + 3], dst[3 * x + 2] = src[6 * x + 1];
+            break;
+    }
+}
 
 }  // namespace
 
-bool Raster::PutStrip(uint32_t y0, uint32_t rowCount, uint32_t bytesPerRow, const uint8_t* data, size_t dataBytes) {
-    const size_t rb = RowBytes();
-    if (uint64_t(y0) + rowCount > height || uint64_t(rowCount) * bytesPerRow > dataBytes || bytesPerRow < rb)
-        return false;
-    for (uint32_t r = 0; r < rowCount; ++r)
-        std::memcpy(rows.data() + size_t(y0 + r) * rb, data + size_t(r) * bytesPerRow, rb);
+BmpWriter::~BmpWriter() {
+    // A file that was not finished (a failed or cancelled transfer) is not left behind.
+    if (!m_file) return;
+    fclose(m_file);
+    std::remove(m_path.c_str());
+}
+
+bool BmpWriter::Open(const std::string& path, uint32_t width, uint32_t height, int bits, double dpi,
+                     std::string& error) {
+    if (bits != 1 && bits != 8 && bits != 16 && bits != 24 && bits != 48)
+        return error = std::to_string(bits) + " bits per pixel have no BMP form", false;
+    if (width == 0) return error = "the image has no width", false;
+    m_bits = bits;
+    m_outBits = bits == 1 ? 1 : bits <= 16 ? 8 : 24;
+    m_palette = bits == 1 ? 2 : bits <= 16 ? 256 : 0;
+    m_offBits = 14 + 40 + m_palette * 4;
+    m_width = width;
+    m_height = height;
+    m_heightKnown = height > 0;
+    m_stride = (uint64_t(width) * uint64_t(m_outBits) + 31) / 32 * 4;
+    m_ppm = uint32_t(dpi * 39.3701 + 0.5);
+    if (m_offBits + m_stride * height > kMaxFileBytes) return error = "the image is too large for a BMP file", false;
+    if (bits == 16 || bits == 48) m_note = "16-bit samples written as 8-bit";
+    m_row.assign(size_t(m_stride), 0);
+    m_path = path;
+    m_file = fopen(path.c_str(), "w+b");
+    if (!m_file) return error = "cannot write " + path, false;
+    return WriteHeader(error);
+}
+
+bool BmpWriter::WriteHeader(std::string& error) {
+    std::vector<uint8_t> h(m_offBits, 0);
+    const uint64_t image = m_stride * m_height;
+    h[0] = 'B', h[1] = 'M';
+    Put32(&h[2], uint32_t(m_offBits + image));
+    Put32(&h[10], m_offBits);
+    Put32(&h[14], 40);
+    Put32(&h[18], m_width);
+    Put32(&h[22], m_height);
+    Put16(&h[26], 1);
+    Put16(&h[28], uint32_t(m_outBits));
+    Put32(&h[34], uint32_t(image));
+    Put32(&h[38], m_ppm);
+    Put32(&h[42], m_ppm);
+    Put32(&h[46], m_palette);
+    for (uint32_t i = 0; i < m_palette; ++i) {
+        const uint8_t v = uint8_t(m_bits == 1 ? (i ? 255 : 0) : i);
+        h[54 + 4 * i] = h[55 + 4 * i] = h[56 + 4 * i] = v;
+    }
+    return WriteAt(0, h.data(), h.size(), error);
+}
+
+bool BmpWriter::WriteAt(uint64_t offset, const void* data, size_t bytes, std::string& error) {
+    if (!m_file || Seek(m_file, offset) != 0 || fwrite(data, 1, bytes, m_file) != bytes)
+        return error = "cannot write " + m_path + " (disk full?)", false;
     return true;
 }
 
-std::vector<uint8_t> BmpFromRaster(const Raster& r, double dpi, std::string& note) {
-    const bool grey = r.bitsPerPixel == 8 || r.bitsPerPixel == 16;
-    const bool bw = r.bitsPerPixel == 1;
-    const int outBits = bw ? 1 : grey ? 8 : 24;
-    const uint32_t palette = bw ? 2 : grey ? 256 : 0;
-    const uint64_t stride = (uint64_t(r.width) * outBits + 31) / 32 * 4;
-    const uint64_t image = stride * r.height;
-    const uint32_t offBits = 14 + 40 + palette * 4;
-    if (r.bitsPerPixel == 16 || r.bitsPerPixel == 48) note = "16-bit samples written as 8-bit";
-    if (image + offBits > kMaxBytes || r.rows.size() < r.RowBytes() * size_t(r.height)) return {};
-    std::vector<uint8_t> f(offBits + size_t(image), 0);
-    f[0] = 'B', f[1] = 'M';
-    Put32(f, 2, uint32_t(f.size()));
-    Put32(f, 10, offBits);
-    Put32(f, 14, 40);
-    Put32(f, 18, r.width);
-    Put32(f, 22, r.height);
-    Put16(f, 26, 1);
-    Put16(f, 28, uint32_t(outBits));
-    Put32(f, 34, uint32_t(image));
-    const uint32_t ppm = uint32_t(dpi * 39.3701 + 0.5);
-    Put32(f, 38, ppm);
-    Put32(f, 42, ppm);
-    Put32(f, 46, palette);
-    for (uint32_t i = 0; i < palette; ++i) {
-        uint8_t v = uint8_t(bw ? (i ? 255 : 0) : i);
-        f[54 + 4 * i] = f[55 + 4 * i] = f[56 + 4 * i] = v;
+bool BmpWriter::ReadAt(uint64_t offset, void* data, size_t bytes) {
+    return m_file && Seek(m_file, offset) == 0 && fread(data, 1, bytes, m_file) == bytes;
+}
+
+uint64_t BmpWriter::RowOffset(uint32_t y) const {
+    return m_offBits + m_stride * (m_heightKnown ? uint64_t(m_height - 1 - y) : uint64_t(y));
+}
+
+bool BmpWriter::PutStrip(uint32_t y0, uint32_t rowCount, uint32_t bytesPerRow, const uint8_t* data, size_t dataBytes,
+                         std::string& error) {
+    const size_t rb = RowBytes();
+    const uint64_t end = uint64_t(y0) + rowCount;
+    if ((m_heightKnown && end > m_height) || uint64_t(rowCount) * bytesPerRow > dataBytes || bytesPerRow < rb)
+        return error = "it does not fit the image", false;
+    if (!m_heightKnown && end > m_height) {
+        if (m_offBits + m_stride * end > kMaxFileBytes) return error = "the image is too large for a BMP file", false;
+        m_height = uint32_t(end);
     }
-    const size_t rb = r.RowBytes();
-    for (uint32_t y = 0; y < r.height; ++y) {
-        const uint8_t* src = r.rows.data() + size_t(y) * rb;
-        uint8_t* dst = f.data() + offBits + size_t(r.height - 1 - y) * size_t(stride);
-        switch (r.bitsPerPixel) {
-            case 1: std::memcpy(dst, src, rb); break;
-            case 8: std::memcpy(dst, src, r.width); break;
-            case 16:
-                for (uint32_t x = 0; x < r.width; ++x) dst[x] = src[2 * x + 1];
-                break;
-            case 24:
-                for (uint32_t x = 0; x < r.width; ++x)
-                    dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1], dst[3 * x + 2] = src[3 * x];
-                break;
-            case 48:
-                for (uint32_t x = 0; x < r.width; ++x)
-                    dst[3 * x] = src[6 * x + 5], dst[3 * x + 1] = src[6 * x + 3], dst[3 * x + 2] = src[6 * x + 1];
-                break;
-            default: return {};
-        }
+    for (uint32_t r = 0; r < rowCount; ++r) {
+        ConvertRow(m_bits, m_width, rb, data + size_t(r) * bytesPerRow, m_row.data());
+        if (!WriteAt(RowOffset(y0 + r), m_row.data(), m_row.size(), error)) return false;
     }
-    return f;
+    return true;
+}
+
+bool BmpWriter::TurnRowsRound(std::string& error) {
+    m_other.assign(m_row.size(), 0);
+    for (uint32_t top = 0, bottom = m_height ? m_height - 1 : 0; top < bottom; ++top, --bottom) {
+        const uint64_t a = m_offBits + m_stride * top, b = m_offBits + m_stride * bottom;
+        if (!ReadAt(a, m_row.data(), m_row.size()) || !ReadAt(b, m_other.data(), m_other.size()))
+            return error = "cannot read back " + m_path, false;
+        if (!WriteAt(a, m_other.data(), m_other.size(), error) || !WriteAt(b, m_row.data(), m_row.size(), error))
+            return false;
+    }
+    return true;
+}
+
+bool BmpWriter::Finish(std::string& error) {
+    if (!m_file) return error = "nothing to finish", false;
+    if (m_height == 0) return error = "no rows came", false;
+    bool ok = (m_heightKnown || TurnRowsRound(error)) && WriteHeader(error);
+    m_heightKnown = true;
+    // A row that never came stays zero: the file is made whole.
+    const uint64_t size = m_offBits + m_stride * m_height;
+    if (ok && Seek(m_file, size - 1) == 0) {
+        int c = fgetc(m_file);
+        if (c == EOF) ok = WriteAt(size - 1, "", 1, error);
+    }
+    if (fclose(m_file) != 0 && ok) ok = (error = "cannot write " + m_path + " (disk full?)", false);
+    m_file = nullptr;
+    return ok;
 }
 
 bool DibGeometry(const uint8_t* dib, size_t size, int32_t& width, int32_t& height, int& bits) {
@@ -88,7 +165,7 @@ bool DibGeometry(const uint8_t* dib, size_t size, int32_t& width, int32_t& heigh
     return width > 0 && height != 0 && height != INT32_MIN;
 }
 
-bool BmpFromDib(const uint8_t* dib, size_t size, std::vector<uint8_t>& out, std::string& error) {
+bool BmpHeaderForDib(const uint8_t* dib, size_t size, uint8_t header[14], uint64_t& dibBytes, std::string& error) {
     int32_t width, height;
     int bits;
     if (!DibGeometry(dib, size, width, height, bits)) return error = "the bitmap header is not usable", false;
@@ -106,11 +183,11 @@ bool BmpFromDib(const uint8_t* dib, size_t size, std::vector<uint8_t>& out, std:
     const uint64_t pixelsAt = headerSize + masks + colours * 4;
     const uint64_t total = pixelsAt + stride * rows;
     if (total > size) return error = "the bitmap is larger than its memory block", false;
-    if (total + 14 > kMaxBytes) return error = "the bitmap is too large for a BMP file", false;
-    out.assign(14 + size_t(total), 0);
-    out[0] = 'B', out[1] = 'M';
-    Put32(out, 2, uint32_t(out.size()));
-    Put32(out, 10, uint32_t(14 + pixelsAt));
-    std::memcpy(out.data() + 14, dib, size_t(total));
+    if (total + 14 > kMaxFileBytes) return error = "the bitmap is too large for a BMP file", false;
+    std::memset(header, 0, 14);
+    header[0] = 'B', header[1] = 'M';
+    Put32(header + 2, uint32_t(14 + total));
+    Put32(header + 10, uint32_t(14 + pixelsAt));
+    dibBytes = total;
     return true;
 }

@@ -94,6 +94,10 @@ bool ParseOptions(const std::vector<std::string>& args, ScanOptions& opt, std::s
         } else if (a == "--frames") {
             if (!value(v)) return false;
             if (!Integer(v, 1, 8, opt.frames)) return error = "--frames takes 1 to 8", false;
+        } else if (a == "--cancel-after") {
+            if (!value(v)) return false;
+            if (!Number(v, 0.01, 3600, opt.cancelAfter))
+                return error = "--cancel-after takes seconds from 0.01 to 3600", false;
         } else if (a == "--source") {
             if (!value(v)) return false;
             if (v.empty() || v.size() > 33) return error = "--source takes a name of 1 to 33 characters", false;
@@ -118,6 +122,8 @@ const char* UsageText() {
            "  --ui                    show the source's window; the scan starts from it\n"
            "  --frames N              number of frames to transfer, 1 to 8 (1)\n"
            "  --source NAME           the source to use (\"KOVALTE Z58\")\n"
+           "  --cancel-after S        press Cancel in the source's progress window S seconds\n"
+           "                          into each transfer (for tests)\n"
            "  --list                  list the sources and exit\n"
            "  --help                  show this text\n";
 }

@@ -16,6 +16,7 @@ struct ScanOptions {
     std::string out = "scan.bmp";
     bool ui = false;
     int frames = 1;
+    double cancelAfter = 0;   // seconds into each transfer to press the source's Cancel; 0: never
     std::string source = "KOVALTE Z58";
     bool list = false;
     bool help = false;

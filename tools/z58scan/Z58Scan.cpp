@@ -5,9 +5,14 @@
 // and condition codes, and a non-zero exit.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BmpFile.h"
@@ -18,6 +23,42 @@
 namespace {
 
 constexpr DWORD kEventWaitMs = 60000;  // without the window the source announces at once
+constexpr int kSourceCancelButton = 10003;  // the Cancel button of the KOVALTE Z58 source's progress window
+
+// Presses Cancel in the source's progress window once the delay has passed: the press is posted
+// to the window on the host's thread, so that the source takes it the next time it looks at its
+// messages, also while a scanner that stopped answering holds it up.
+class CancelPress {
+public:
+    CancelPress(double seconds, DWORD hostThread) : m_thread([this, seconds, hostThread] { Run(seconds, hostThread); }) {}
+    ~CancelPress() {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    static BOOL CALLBACK Find(HWND h, LPARAM found) {
+        HWND button = GetDlgItem(h, kSourceCancelButton);
+        if (!button || !IsWindowVisible(h)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = h;
+        return FALSE;
+    }
+    void Run(double seconds, DWORD hostThread) {
+        const DWORD start = GetTickCount(), delay = DWORD(seconds * 1000);
+        while (!m_stop && !m_pressed) {
+            Sleep(10);
+            if (GetTickCount() - start < delay) continue;
+            HWND dialog = nullptr;
+            EnumThreadWindows(hostThread, Find, reinterpret_cast<LPARAM>(&dialog));
+            if (dialog)
+                m_pressed = PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kSourceCancelButton, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, kSourceCancelButton))) != 0;
+        }
+    }
+    std::atomic<bool> m_stop{false}, m_pressed{false};
+    std::thread m_thread;
+};
 
 const char* PixelName(int type) {
     switch (type) {
@@ -46,11 +87,25 @@ TW_FIX32 Fix(double v) {
     return f;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+// The packed DIB of a native transfer as a BMP file: a file header, then the block as it is.
+bool WriteDib(const std::string& path, const uint8_t* dib, size_t size, std::string& error) {
+    uint8_t header[14];
+    uint64_t bytes = 0;
+    if (!BmpHeaderForDib(dib, size, header, bytes, error)) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
+    if (!f) return error = "cannot write " + path, false;
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    // In pieces, so that no single call is asked for hundreds of megabytes.
+    for (uint64_t at = 0; ok && at < bytes; at += 16u << 20) {
+        const size_t n = size_t(bytes - at < (16u << 20) ? bytes - at : (16u << 20));
+        ok = std::fwrite(dib + at, 1, n, f) == n;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        error = "cannot write " + path + " (disk full?)";
+        std::remove(path.c_str());
+    }
+    return ok;
 }
 
 class Host {
@@ -232,20 +287,14 @@ bool Host::Native(const TW_IMAGEINFO& info, int n, TW_UINT16& outcome, std::stri
         return false;
     }
     const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(dib));
-    std::vector<uint8_t> bmp;
-    std::string error;
-    bool ok = p && BmpFromDib(p, GlobalSize(dib), bmp, error);
+    std::string error = "the bitmap cannot be locked";
     int32_t w = 0, h = 0;
     int bits = 0;
-    if (p) DibGeometry(p, GlobalSize(dib), w, h, bits);
+    bool ok = p && DibGeometry(p, GlobalSize(dib), w, h, bits) && WriteDib(m_opt.FrameFile(n), p, GlobalSize(dib), error);
     if (p) GlobalUnlock(dib);
     GlobalFree(dib);
     if (!ok) {
-        std::fprintf(stderr, "z58scan: frame %d: the source's bitmap is unusable: %s\n", n, p ? error.c_str() : "no memory");
-        return false;
-    }
-    if (!WriteFile(m_opt.FrameFile(n), bmp)) {
-        std::fprintf(stderr, "z58scan: cannot write %s\n", m_opt.FrameFile(n).c_str());
+        std::fprintf(stderr, "z58scan: frame %d: %s\n", n, p && error.empty() ? "the source's bitmap is unusable" : error.c_str());
         return false;
     }
     char buf[160];
@@ -266,20 +315,16 @@ bool Host::Memory(const TW_IMAGEINFO& info, int n, TW_UINT16& outcome, std::stri
         std::fprintf(stderr, "z58scan: the source asks for memory strips of %lu bytes\n", (unsigned long)size);
         return false;
     }
-    Raster r;
-    r.width = info.ImageWidth > 0 ? uint32_t(info.ImageWidth) : 0;
-    r.height = info.ImageLength > 0 ? uint32_t(info.ImageLength) : 0;
-    r.bitsPerPixel = info.BitsPerPixel;
-    const bool knownHeight = r.height > 0;
-    const uint64_t total = uint64_t(r.RowBytes()) * r.height;
-    if (r.width == 0 || total > (1ull << 30) ||
-        (r.bitsPerPixel != 1 && r.bitsPerPixel != 8 && r.bitsPerPixel != 16 && r.bitsPerPixel != 24 &&
-         r.bitsPerPixel != 48)) {
-        std::fprintf(stderr, "z58scan: frame %d: cannot take a memory transfer of %ld x %ld pixels at %d bits\n", n,
-                     long(info.ImageWidth), long(info.ImageLength), info.BitsPerPixel);
+    // Each strip goes to the file as it comes: the image is never held whole.
+    BmpWriter bmp;
+    std::string error;
+    const uint32_t width = info.ImageWidth > 0 ? uint32_t(info.ImageWidth) : 0;
+    const uint32_t height = info.ImageLength > 0 ? uint32_t(info.ImageLength) : 0;
+    if (!bmp.Open(m_opt.FrameFile(n), width, height, info.BitsPerPixel, Unfix(info.XResolution), error)) {
+        std::fprintf(stderr, "z58scan: frame %d: cannot take a memory transfer of %ld x %ld pixels at %d bits: %s\n", n,
+                     long(info.ImageWidth), long(info.ImageLength), info.BitsPerPixel, error.c_str());
         return false;
     }
-    r.rows.assign(size_t(total), 0);
     std::vector<uint8_t> buffer(size);
     int strips = 0, empty = 0;
     for (;;) {
@@ -293,20 +338,14 @@ bool Host::Memory(const TW_IMAGEINFO& info, int n, TW_UINT16& outcome, std::stri
             return false;
         if (outcome == TWRC_CANCEL) return true;
         if (mx.Rows > 0) {
-            if (!knownHeight && uint64_t(mx.YOffset) + mx.Rows > r.height) {
-                uint64_t h = uint64_t(mx.YOffset) + mx.Rows;
-                if (h * r.RowBytes() > (1ull << 30)) return std::fprintf(stderr, "z58scan: image too large\n"), false;
-                r.height = uint32_t(h);
-                r.rows.resize(size_t(h * r.RowBytes()), 0);
-            }
             if (mx.Compression != TWCP_NONE ||
-                !r.PutStrip(mx.YOffset, mx.Rows, mx.BytesPerRow, buffer.data(),
-                            mx.BytesWritten <= size ? mx.BytesWritten : size)) {
+                !bmp.PutStrip(mx.YOffset, mx.Rows, mx.BytesPerRow, buffer.data(),
+                              mx.BytesWritten <= size ? mx.BytesWritten : size, error)) {
                 std::fprintf(stderr,
-                             "z58scan: frame %d: strip %d (rows %lu at %lu, %lu bytes per row, %lu bytes) does not fit "
-                             "the image\n",
-                             n, strips + 1, (unsigned long)mx.Rows, (unsigned long)mx.YOffset,
-                             (unsigned long)mx.BytesPerRow, (unsigned long)mx.BytesWritten);
+                             "z58scan: frame %d: strip %d (rows %lu at %lu, %lu bytes per row, %lu bytes): %s\n", n,
+                             strips + 1, (unsigned long)mx.Rows, (unsigned long)mx.YOffset,
+                             (unsigned long)mx.BytesPerRow, (unsigned long)mx.BytesWritten,
+                             mx.Compression != TWCP_NONE ? "it is compressed" : error.c_str());
                 return false;
             }
             empty = 0;
@@ -317,15 +356,14 @@ bool Host::Memory(const TW_IMAGEINFO& info, int n, TW_UINT16& outcome, std::stri
         ++strips;
         if (outcome == TWRC_XFERDONE) break;
     }
-    std::string note;
-    std::vector<uint8_t> bmp = BmpFromRaster(r, Unfix(info.XResolution), note);
-    if (bmp.empty() || !WriteFile(m_opt.FrameFile(n), bmp)) {
-        std::fprintf(stderr, "z58scan: cannot write %s\n", m_opt.FrameFile(n).c_str());
+    if (!bmp.Finish(error)) {
+        std::fprintf(stderr, "z58scan: frame %d: %s\n", n, error.c_str());
         return false;
     }
     char buf[200];
-    std::snprintf(buf, sizeof buf, "%lu x %lu pixels, %d bits, %d strips%s%s", (unsigned long)r.width,
-                  (unsigned long)r.height, r.bitsPerPixel, strips, note.empty() ? "" : ", ", note.c_str());
+    std::snprintf(buf, sizeof buf, "%lu x %lu pixels, %d bits, %d strips%s%s", (unsigned long)width,
+                  (unsigned long)bmp.Height(), info.BitsPerPixel, strips, bmp.Note().empty() ? "" : ", ",
+                  bmp.Note().c_str());
     detail = buf;
     return true;
 }
@@ -358,9 +396,14 @@ bool Host::TransferFrame(int n, TW_UINT16& outcome) {
     TW_IMAGEINFO info = {};
     if (!Send(&m_src, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info)) return false;
     std::string detail;
+    std::unique_ptr<CancelPress> press;
+    if (m_opt.cancelAfter > 0) press = std::make_unique<CancelPress>(m_opt.cancelAfter, GetCurrentThreadId());
     bool ok = m_opt.xfer == ScanOptions::Xfer::native   ? Native(info, n, outcome, detail)
               : m_opt.xfer == ScanOptions::Xfer::memory ? Memory(info, n, outcome, detail)
                                                         : File(n, outcome, detail);
+    if (press && press->Pressed())
+        std::printf("frame %d: Cancel pressed in the source's progress window after %g s\n", n, m_opt.cancelAfter);
+    press.reset();
     if (!ok) return false;
     if (outcome == TWRC_CANCEL) {
         std::printf("frame %d: cancelled by the source (%s: %s)\n", n,
@@ -482,6 +525,9 @@ int Host::Run() {
         std::fprintf(stderr, "z58scan: no frame was transferred\n");
         return 1;
     }
+    // The count is the most the host takes: fewer frames are the source's answer, said here.
+    if (m_written < m_opt.frames)
+        std::printf("%d of the %d frames asked for came\n", m_written, m_opt.frames);
     return 0;
 }
 
@@ -499,6 +545,14 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
-    Host host(opt);
-    return host.Run();
+    // Nothing that goes wrong ends the program without a word.
+    try {
+        Host host(opt);
+        return host.Run();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "z58scan: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "z58scan: %s\n", e.what());
+    }
+    return 1;
 }

@@ -84,6 +84,11 @@ int SetFaultKey(const std::string& key, const std::string& v, ScenarioConfig& c)
     else if (key == "short_read") ok = IntIn(v, f.shortRead, 0, UINT32_MAX);
     else if (key == "fail_ioctl_nth") ok = IntIn(v, f.failIoctlNth, 0, INT32_MAX);
     else if (key == "record_read_fails") ok = IntIn(v, f.recordRead, 0, 1);
+    else if (key == "stall_image_at") ok = IntIn(v, f.stallImageAt, -1, INT64_MAX);
+    else if (key == "unplug_image_at") ok = IntIn(v, f.unplugImageAt, -1, INT64_MAX);
+    else if (key == "replug_after_ms") ok = IntIn(v, f.replugAfterMs, -1, INT64_MAX);
+    else if (key == "short_image_read") ok = IntIn(v, f.shortImageRead, 0, UINT32_MAX);
+    else if (key == "present") ok = ToBool(v, c.present);
     else if (key == "lamp") {
         std::string l = Lower(v);
         ok = true;

@@ -27,6 +27,12 @@ struct Faults {
     uint32_t shortRead = 0;         // each bulk read delivers at most this many bytes
     int failIoctlNth = 0;           // this DeviceIoControl (1-based, since set) fails, once
     int recordRead = 0;             // 1: reads of the system block fail, delivering nothing
+    // Faults in the middle of a scan that a reader thread reads (not a calibration pass),
+    // counted in bytes of that scan's image; each fires once at the byte it is set to.
+    int64_t stallImageAt = -1;      // image reads pend from this byte on, until cancelled
+    int64_t unplugImageAt = -1;     // the device is unplugged when the image reaches this byte
+    int64_t replugAfterMs = -1;     // and plugged in again this long after (-1: it stays out)
+    uint32_t shortImageRead = 0;    // each image read delivers at most this many bytes
 };
 
 struct ScenarioConfig {

@@ -31,6 +31,7 @@ bool SimDevice::LoadConfig(const ScenarioConfig& cfg, std::string& error) {
     usb_.Configure(cfg_);
     usb_.SetFaults(cfg_.faults);
     if (!cfg_.trace.empty() && cfg_.trace != trace_.Path()) trace_.Open(cfg_.trace);
+    replugAtMs_ = -1;
     Reset(true);
     if (!cfg_.stateFile.empty()) {
         std::string why;
@@ -54,6 +55,8 @@ bool SimDevice::SetFault(const std::string& setting, std::string& error) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     ScenarioConfig c = cfg_;
     if (!ApplyFault(setting, c, error)) return false;
+    const bool wasPresent = cfg_.present, present = c.present;
+    c.present = wasPresent;  // the cable is pulled or plugged in below, as the device sees it
     bool rebuild = c.brightness != cfg_.brightness || c.mark != cfg_.mark || c.tpuAttached != cfg_.tpuAttached;
     cfg_ = c;
     if (rebuild) {
@@ -65,18 +68,45 @@ bool SimDevice::SetFault(const std::string& setting, std::string& error) {
     usb_.Configure(cfg_);
     usb_.SetFaults(cfg_.faults);
     trace_.Line(clock_.NowMs(), 0, "\"op\":\"fault\",\"setting\":\"" + JsonEscape(setting) + "\"");
+    if (wasPresent && !present) Unplug();
+    if (!wasPresent && present) Replug();
     return true;
 }
 
-bool SimDevice::Attached() const {
+bool SimDevice::Attached() {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    CheckReplug();
     return cfg_.present;
+}
+
+void SimDevice::Unplug() {
+    const double now = clock_.NowMs();
+    cfg_.present = false;
+    replugAtMs_ = cfg_.faults.replugAfterMs >= 0 ? now + double(cfg_.faults.replugAfterMs) : -1;
+    for (auto& h : handles_)
+        if (!h.second.foreign) usb_.Cancel(h.first, kErrDeviceNotConnected);
+    firstLiveHandle_ = nextHandle_;
+    trace_.Line(now, 0, "\"op\":\"unplugged\",\"replug_ms\":" + std::to_string(cfg_.faults.replugAfterMs));
+}
+
+void SimDevice::CheckReplug() {
+    if (cfg_.present || replugAtMs_ < 0 || clock_.NowMs() < replugAtMs_) return;
+    Replug();
+}
+
+void SimDevice::Replug() {
+    replugAtMs_ = -1;
+    cfg_.present = true;
+    usb_.Reset();
+    chip_.PowerUp();
+    trace_.Line(clock_.NowMs(), 0, "\"op\":\"plugged in\"");
 }
 
 uint64_t SimDevice::Open(const char* name, uint32_t& error) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     static const char prefix[] = "\\\\.\\UsbScan";
     error = kErrFileNotFound;
+    CheckReplug();
     if (!name || strncmp(name, prefix, sizeof prefix - 1) != 0) return 0;
     const char* num = name + sizeof prefix - 1;
     if (!*num) return 0;
@@ -126,9 +156,10 @@ void SimDevice::Cancel(uint64_t handle) {
 IoResult SimDevice::Ioctl(uint32_t tid, uint64_t handle, uint32_t code, const uint8_t* rawIn, uint32_t inSize,
                           const VendorRequest* rq, uint8_t* out, uint32_t outSize, uint64_t token) {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    CheckReplug();
     auto it = handles_.find(handle);
     if (it == handles_.end()) return IoResult::Fail(kErrInvalidHandle);
-    if (!cfg_.present && !it->second.foreign) return IoResult::Fail(kErrDeviceNotConnected);
+    if (!it->second.foreign && (!cfg_.present || handle < firstLiveHandle_)) return IoResult::Fail(kErrDeviceNotConnected);
     if (it->second.foreign) {
         // Another maker's device: it answers its descriptor and nothing we would send it.
         if (code != kIoctlGetDescriptor || !out || outSize < 8) return IoResult::Fail(kErrInvalidParameter);
@@ -154,17 +185,23 @@ IoResult SimDevice::Read(uint32_t tid, uint64_t handle, uint8_t* buf, uint32_t s
         std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::min(wait, 20.0) * 1000) + 1));
     }
     std::lock_guard<std::recursive_mutex> g(mu_);
+    CheckReplug();
     auto it = handles_.find(handle);
     if (it == handles_.end()) return IoResult::Fail(kErrInvalidHandle);
-    if (it->second.foreign || !cfg_.present) return IoResult::Fail(kErrGenFailure);
-    return usb_.Read(tid, handle, buf, size, token);
+    if (!it->second.foreign && (!cfg_.present || handle < firstLiveHandle_)) return IoResult::Fail(kErrDeviceNotConnected);
+    if (it->second.foreign) return IoResult::Fail(kErrGenFailure);
+    IoResult r = usb_.Read(tid, handle, buf, size, token);
+    if (usb_.TakeUnplug()) Unplug();
+    return r;
 }
 
 IoResult SimDevice::Write(uint32_t tid, uint64_t handle, const uint8_t* buf, uint32_t size) {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    CheckReplug();
     auto it = handles_.find(handle);
     if (it == handles_.end()) return IoResult::Fail(kErrInvalidHandle);
-    if (it->second.foreign || !cfg_.present) return IoResult::Fail(kErrGenFailure);
+    if (!it->second.foreign && (!cfg_.present || handle < firstLiveHandle_)) return IoResult::Fail(kErrDeviceNotConnected);
+    if (it->second.foreign) return IoResult::Fail(kErrGenFailure);
     return usb_.Write(tid, handle, buf, size);
 }
 

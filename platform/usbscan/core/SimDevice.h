@@ -23,7 +23,7 @@ public:
     bool LoadConfig(const ScenarioConfig& cfg, std::string& error);
     void Reset(bool powerCycle);
     bool SetFault(const std::string& setting, std::string& error);
-    bool Attached() const;
+    bool Attached();
 
     // Device names are "\\.\UsbScan<n>". Returns a handle id, or 0 with a Win32 error number.
     uint64_t Open(const char* name, uint32_t& error);
@@ -56,6 +56,14 @@ public:
     bool Paced() const { return cfg_.paced; }
 
 private:
+    // The cable is pulled: the device is no longer listed or opened, every request of its handles
+    // fails and what they have pending completes with the error.
+    void Unplug();
+    // Plugged in again once the scenario's time has passed: a power-up as after a power cycle.
+    // Handles from before stay dead.
+    void CheckReplug();
+    void Replug();
+
     mutable std::recursive_mutex mu_;
     ScenarioConfig cfg_;
     SimClock clock_;
@@ -67,6 +75,8 @@ private:
     };
     std::map<uint64_t, HandleInfo> handles_;
     uint64_t nextHandle_ = 1;
+    uint64_t firstLiveHandle_ = 1;  // handles below it were opened before an unplug
+    double replugAtMs_ = -1;
 };
 
 }  // namespace usbsim

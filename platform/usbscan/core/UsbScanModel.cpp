@@ -13,11 +13,17 @@ std::string X(uint32_t v) {
 }  // namespace
 
 void UsbScanModel::SetFaults(const Faults& f) {
+    // A fault in the middle of a scan fires once at the byte it was set to; switched off (-1) or
+    // set to another byte, it is armed again.
+    if (f.stallImageAt != stallFiredAt_) stallFiredAt_ = -1;
+    if (f.unplugImageAt != unplugFiredAt_) unplugFiredAt_ = -1;
     cfg_.faults = f;
     ioctls_ = bulkReads_ = bulkBytes_ = writes_ = 0;
 }
 
 void UsbScanModel::Reset() {
+    stallFiredAt_ = unplugFiredAt_ = -1;
+    unplugDue_ = false;
     selected_ = -1;
     everSelected_ = false;
     source_ = Source::None;
@@ -32,13 +38,13 @@ void UsbScanModel::Reset() {
 
 void UsbScanModel::OnOpen(uint64_t) { everSelected_ = false; }
 
-void UsbScanModel::Cancel(uint64_t handle) {
+void UsbScanModel::Cancel(uint64_t handle, uint32_t error) {
     auto drop = [&](std::deque<Pending>& q) {
         for (auto it = q.begin(); it != q.end();) {
             if (it->handle == handle) {
                 uint64_t t = it->token;
                 it = q.erase(it);
-                if (complete_) complete_(t, IoStatus::Error, 0, 0, kErrOperationAborted);
+                if (complete_) complete_(t, IoStatus::Error, 0, 0, error);
             } else {
                 ++it;
             }
@@ -370,6 +376,27 @@ IoResult UsbScanModel::Read(uint32_t tid, uint64_t handle, uint8_t* buf, uint32_
         if (bulkBytes_ + want > limit) {
             want = bulkBytes_ < limit ? limit - bulkBytes_ : 0;
             stall = want == 0;
+        }
+    }
+    if (source_ == Source::Image && tid != chip_.TriggerTid()) {
+        // Faults in the middle of a scan the library's reader thread reads (calibration passes
+        // are read by the thread that started them): at a byte of its image.
+        if (cfg_.faults.shortImageRead) want = std::min<uint64_t>(want, cfg_.faults.shortImageRead);
+        const uint64_t delivered = chip_.StreamDelivered();
+        auto reaches = [&](int64_t at, int64_t firedAt) {
+            if (at < 0 || at == firedAt || delivered + want <= uint64_t(at)) return false;
+            want = delivered < uint64_t(at) ? uint64_t(at) - delivered : 0;
+            return want == 0;
+        };
+        if (reaches(cfg_.faults.unplugImageAt, unplugFiredAt_)) {
+            unplugFiredAt_ = cfg_.faults.unplugImageAt;
+            unplugDue_ = true;
+            line(",\"fault\":\"unplugged\",\"result\":\"error\"");
+            return IoResult::Fail(kErrDeviceNotConnected);
+        }
+        if (reaches(cfg_.faults.stallImageAt, stallFiredAt_)) {
+            stallFiredAt_ = cfg_.faults.stallImageAt;
+            stall = true;
         }
     }
     if (stall) {

@@ -28,7 +28,14 @@ public:
 
     void OnOpen(uint64_t handle);
     void OnClose(uint64_t handle);  // cancels what the handle has pending
-    void Cancel(uint64_t handle);
+    // Completes what the handle has pending with the error (the driver's cancel by default).
+    void Cancel(uint64_t handle, uint32_t error = kErrOperationAborted);
+    // True once, after an image read reached the unplug point of the faults.
+    bool TakeUnplug() {
+        const bool due = unplugDue_;
+        unplugDue_ = false;
+        return due;
+    }
 
     // rawIn: the request's input bytes for the trace; rq: the decoded vendor request (vendor codes).
     IoResult Ioctl(uint32_t tid, uint64_t handle, uint32_t code, const uint8_t* rawIn, uint32_t inSize,
@@ -86,6 +93,8 @@ private:
     std::deque<Pending> stalled_;
     // fault counters since the faults were set
     uint64_t ioctls_ = 0, bulkReads_ = 0, bulkBytes_ = 0, writes_ = 0;
+    int64_t stallFiredAt_ = -1, unplugFiredAt_ = -1;  // the byte a mid-scan fault last fired at
+    bool unplugDue_ = false;
 };
 
 }  // namespace usbsim

@@ -9,6 +9,10 @@
 //   bad-origin         the transfer announcement carries a wrong source Id
 //   bad-dest           the transfer announcement carries a wrong application Id
 //   closereq           after the enable it asks to be closed instead of announcing a transfer
+//   two-frames         it has two frames, however many the host takes
+//   held-up            a native transfer shows a progress window with its Cancel button (control
+//                      10003, as the product's source has) and waits, looking at its messages, until
+//                      that is pressed (at most a minute); the transfer is then cancelled
 // The image: the frame of DAT_IMAGELAYOUT (1 inch x 0.5 inch unless set) at ICAP_XRESOLUTION; sample at column
 // x, row y: R = x mod 256, G = y mod 256, B = frame number; grey = (x + y) mod 256; bw: (x + y) odd.
 #include <windows.h>
@@ -98,6 +102,38 @@ float Unfix(TW_FIX32 f) { return float(f.Whole) + float(f.Frac) / 65536.0f; }
 uint32_t ImageSize() { return DibStride() * uint32_t(Height()); }
 
 // A bottom-up DIB (BGR, palette for grey and bw).
+// The held-up transfer: a progress window with its Cancel button, and the thread's messages looked
+// at until it is pressed; true when it was.
+bool g_cancelPressed = false;
+LRESULT CALLBACK ProgressProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COMMAND && LOWORD(w) == 10003 && HIWORD(w) == BN_CLICKED) g_cancelPressed = true;
+    return DefWindowProcA(h, m, w, l);
+}
+bool HeldUpUntilCancel() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ProgressProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Z58TestSourceProgress";
+    RegisterClassA(&wc);
+    HWND dialog = CreateWindowA(wc.lpszClassName, "progress", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    CreateWindowA("BUTTON", "", WS_CHILD | WS_VISIBLE, 60, 40, 80, 24, dialog, reinterpret_cast<HMENU>(10003),
+                  wc.hInstance, nullptr);
+    g_cancelPressed = false;
+    const DWORD start = GetTickCount();
+    while (!g_cancelPressed && GetTickCount() - start < 60000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    DestroyWindow(dialog);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+    return g_cancelPressed;
+}
+
 HGLOBAL MakeDib() {
     const int palette = g_pixelType == TWPT_RGB ? 0 : (g_pixelType == TWPT_GRAY ? 256 : 2);
     const uint32_t header = sizeof(BITMAPINFOHEADER) + palette * 4;
@@ -249,6 +285,7 @@ TW_UINT16 Entry(pTW_IDENTITY origin, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF dat
                 g_state = 5;
                 g_frameNo = 0;
                 g_pending = g_frames < 0 ? 1 : g_frames;
+                if (mode == "two-frames" && (g_frames < 0 || g_frames > 2)) g_pending = 2;
                 if (mode == "closereq") {
                     Notify(MSG_CLOSEDSREQ);
                 } else {
@@ -312,6 +349,11 @@ TW_UINT16 Entry(pTW_IDENTITY origin, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF dat
         case DAT_IMAGENATIVEXFER: {
             if (g_state != 6 || !data) return Fail(data ? TWCC_SEQERROR : TWCC_BADVALUE);
             if (mode == "fail-xfer") return Fail(TWCC_OPERATIONERROR);
+            if (mode == "held-up") {
+                g_state = 7;
+                *static_cast<HGLOBAL*>(data) = nullptr;
+                return HeldUpUntilCancel() ? TWRC_CANCEL : Fail(TWCC_OPERATIONERROR);
+            }
             HGLOBAL h = MakeDib();
             if (!h) return Fail(TWCC_LOWMEMORY);
             *static_cast<HGLOBAL*>(data) = h;
