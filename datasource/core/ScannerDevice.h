@@ -29,6 +29,10 @@ typedef DWORD(WINAPI* GetCalibrationStatusFn)(BYTE*);
 // Module-wide work buffers of the line readers.
 constexpr DWORD kRawLineBufferSize = 3145728;
 constexpr DWORD kWorkBufferSize = 264000;
+// The line readers call the adapter for up to this many bytes of raw lines at once, and dispatch
+// the thread's messages at least this often (and on every call's first line).
+constexpr DWORD kRawBatchBytes = 262144;
+constexpr DWORD kPumpIntervalMs = 40;
 extern BYTE* g_RawLineBuffer;
 extern BYTE* g_WorkBuffer[3];
 
@@ -51,7 +55,7 @@ public:
 
     // Dispatches every waiting message of the thread; 1 when the user cancelled the scan.
     int PumpMessages();
-    // Percentage of the read so far onto the progress bar.
+    // Percentage of the read so far onto the progress bar, when it differs from the one shown.
     void UpdateProgress(CScanProgress* progress);
     CScanProgress* GetProgress() const { return m_progress; }
     const CScanParam& Param() const { return m_param; }
@@ -91,6 +95,8 @@ protected:
     CScanProgress* m_progress = nullptr;
     BYTE m_scannerStatus = 0;
     int m_calibrationCheck = 1;
+    DWORD m_lastPump = 0;     // tick of the last PumpMessages of the read
+    int m_shownPercent = -1;  // on the progress bar; -1: none yet
 
 private:
     void AllocateBuffers();
@@ -107,8 +113,16 @@ private:
     int Calibrate();   // 0 to go on, 1 when the preparation ends
     int Start(int warmUpFace);
     void CloseProgress();
-    // Reads the next raw line into the raw-line buffer, narrowed to 8 bits in film double-depth
-    // mode and colour-corrected when asked. On a failing read the progress closes, the status is
-    // shown, *written and *lastLine are set for the caller's failure answer, and it returns false.
-    bool ReadRawLine(DWORD readBytes, bool colourManaged, DWORD count, DWORD* written, int* lastLine);
+    // Lines of readBytes each for one adapter call: at most wanted, and as many as fit the raw-line
+    // buffer within a piece that keeps Cancel and the progress prompt.
+    static uint32_t RawBatch(uint64_t readBytes, uint64_t wanted);
+    // Reads the next lines raw lines into the raw-line buffer in one adapter call (line j at
+    // j x readBytes), each narrowed to 8 bits in film double-depth mode and colour-corrected when
+    // asked. On a failing read the progress closes, the status is shown, *written and *lastLine
+    // are set for the caller's failure answer, and it returns false.
+    bool ReadRawLines(DWORD readBytes, uint32_t lines, bool colourManaged, DWORD count, DWORD* written,
+                      int* lastLine);
+    // PumpMessages after a line: on a call's first line, once the user cancelled, and otherwise
+    // every kPumpIntervalMs; 1 when the user cancelled the scan.
+    int PumpDuringRead(bool firstOfCall);
 };

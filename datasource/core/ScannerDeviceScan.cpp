@@ -81,8 +81,11 @@ int CScannerDevice::PumpMessages() {
 
 void CScannerDevice::UpdateProgress(CScanProgress* progress) {
     if (!progress || m_totalLines <= 0) return;
-    const long long percent = (static_cast<long long>(m_linesDone) + 2) * 100 / m_totalLines;
-    progress->SetPercent(static_cast<BYTE>(percent > 100 ? 100 : (percent < 0 ? 0 : percent)));
+    long long percent = (static_cast<long long>(m_linesDone) + 2) * 100 / m_totalLines;
+    percent = percent > 100 ? 100 : (percent < 0 ? 0 : percent);
+    if (percent == m_shownPercent) return;  // a bar that would not move costs the window calls only
+    m_shownPercent = static_cast<int>(percent);
+    progress->SetPercent(static_cast<BYTE>(percent));
     progress->UpdateBar();
 }
 
@@ -275,6 +278,8 @@ int CScannerDevice::PrepareScan(int* pixelsPerLineOut, int* pixelsPerLine, int* 
 
     g_LineFilter = LineFilterState{0, 0, 0};
     m_linesDone = 0;
+    m_shownPercent = -1;
+    m_lastPump = GetTickCount() - kPumpIntervalMs;
     const FrameValues& choices = FrameAt(g_FramesPresent ? f : 0);
     g_DescreenChoice = static_cast<BYTE>(choices.descreen);
     g_SharpnessChoice = static_cast<BYTE>(choices.sharpness);
