@@ -39,8 +39,9 @@ public:
 
     // Prepares the column maps for one scan: xs are the optical x positions of the samples.
     void Prepare(const std::vector<float>& xs);
-    // Reflectance (or, with the transparency lamp, transmitted light) of channel c along row y.
-    void Row(double y, int c, bool transparencyLamp, float* out) const;
+    // Reflectance (or, with the transparency lamp, transmitted light) of channel c along row y, at
+    // the prepared samples first, first + step, ... (step 1 or 2; the others are left as they are).
+    void Row(double y, int c, bool transparencyLamp, float* out, size_t first = 0, size_t step = 1) const;
 
 private:
     struct Layer {
@@ -49,14 +50,45 @@ private:
         bool film = false;
         std::vector<int> col;     // per prepared sample: left image column, or -1 outside
         std::vector<float> frac;  // bilinear weight of the right column
+        size_t first = 0, end = 0;  // the prepared samples it covers
     };
-    float Sample(const Layer& l, size_t i, double y, int c) const;
+    // A layer's two image rows around row y and the weight of the lower one.
+    struct RowTaps {
+        const Layer* layer;
+        const uint8_t* upper;
+        const uint8_t* lower;
+        float fy;
+    };
+    RowTaps Taps(const Layer& l, double y) const;
+    // Bilinear sample of channel c at prepared sample i (the layer covers it).
+    float Sample(const RowTaps& t, size_t i, int c) const {
+        const Layer& l = *t.layer;
+        const int c0 = l.col[i];
+        const float fx = l.frac[i];
+        const int c1 = c0 + (fx > 0 ? 1 : 0);
+        const uint8_t* a = t.upper + 3 * c0;
+        const uint8_t* b = t.upper + 3 * c1;
+        const uint8_t* d = t.lower + 3 * c0;
+        const uint8_t* e = t.lower + 3 * c1;
+        const float top = lin_[a[c]] + (lin_[b[c]] - lin_[a[c]]) * fx;
+        const float bot = lin_[d[c]] + (lin_[e[c]] - lin_[d[c]]) * fx;
+        return top + (bot - top) * t.fy;
+    }
+    // Film layers' transmission at sample i (1 where none covers it).
+    float Transmission(const RowTaps* film, size_t count, size_t i, int c) const {
+        float t = 1;
+        for (size_t k = 0; k < count; ++k)
+            if (film[k].layer->col[i] >= 0) t = Sample(film[k], i, c);
+        return t;
+    }
     struct Speck {
         double x, y, r;
     };
     std::vector<Layer> layers_;
     std::vector<Speck> dust_;  // on the calibration strip
     std::vector<float> xs_;
+    size_t glassFirst_ = 0, glassEnd_ = 0;  // the prepared samples inside the glass
+    mutable std::vector<RowTaps> filmTaps_;  // scratch of Row
     float lin_[256];
     double glassX_ = geometry::kGlassX, glassY_ = geometry::kGlassY, glassLen_ = 0;
     double markX_ = geometry::kMarkX, markY_ = geometry::kMarkY, stripEnd_ = geometry::kStripEnd;
