@@ -61,8 +61,8 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
         if (tables) xfer::ApplyLineTables(line, static_cast<size_t>(outBytes), B, settings);
         xfer::AdjustLineColour(line, static_cast<size_t>(W), B, settings);
     };
-    auto cancelled = [&](bool firstOfCall) {
-        if (!PumpDuringRead(firstOfCall)) return false;
+    auto cancelled = [&]() {
+        if (!PumpDuringRead()) return false;
         CloseProgress();
         if (written) *written = count;
         if (lastLine) *lastLine = 0;
@@ -76,7 +76,7 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
             ++m_linesDone;
             UpdateProgress(m_progress);
             if (m_linesDone + 1 >= m_totalLines) CloseProgress();
-            if (cancelled(i == 0)) return 1;
+            if (cancelled()) return 1;
             if (!sharpen) {
                 linescale::ScaleLine(out, raw, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
                 finishLine(out);
@@ -91,7 +91,7 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
                 }
             }
             if (written) *written = count;
-            if (cancelled(false)) return 1;
+            if (cancelled()) return 1;
         }
     }
     // The last line comes out once all lines are in, when it still fits.

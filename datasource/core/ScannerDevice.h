@@ -29,10 +29,12 @@ typedef DWORD(WINAPI* GetCalibrationStatusFn)(BYTE*);
 // Module-wide work buffers of the line readers.
 constexpr DWORD kRawLineBufferSize = 3145728;
 constexpr DWORD kWorkBufferSize = 264000;
-// The line readers call the adapter for up to this many bytes of raw lines at once, and dispatch
-// the thread's messages at least this often (and on every call's first line).
+// The line readers call the adapter for up to this many bytes of raw lines at once, dispatch the
+// thread's messages after a line when this long has passed since they last did, and move the
+// progress bar at most this often.
 constexpr DWORD kRawBatchBytes = 262144;
 constexpr DWORD kPumpIntervalMs = 40;
+constexpr DWORD kProgressIntervalMs = 100;
 extern BYTE* g_RawLineBuffer;
 extern BYTE* g_WorkBuffer[3];
 
@@ -55,7 +57,8 @@ public:
 
     // Dispatches every waiting message of the thread; 1 when the user cancelled the scan.
     int PumpMessages();
-    // Percentage of the read so far onto the progress bar, when it differs from the one shown.
+    // Percentage of the read so far into the progress, and onto its bar when that has not moved
+    // for kProgressIntervalMs.
     void UpdateProgress(CScanProgress* progress);
     CScanProgress* GetProgress() const { return m_progress; }
     const CScanParam& Param() const { return m_param; }
@@ -95,8 +98,9 @@ protected:
     CScanProgress* m_progress = nullptr;
     BYTE m_scannerStatus = 0;
     int m_calibrationCheck = 1;
-    DWORD m_lastPump = 0;     // tick of the last PumpMessages of the read
-    int m_shownPercent = -1;  // on the progress bar; -1: none yet
+    DWORD m_lastPump = 0;  // ticks of the read's last PumpMessages and bar move
+    DWORD m_lastBar = 0;
+    bool m_barShown = false;  // the read has moved the bar
 
 private:
     void AllocateBuffers();
@@ -122,7 +126,7 @@ private:
     // are set for the caller's failure answer, and it returns false.
     bool ReadRawLines(DWORD readBytes, uint32_t lines, bool colourManaged, DWORD count, DWORD* written,
                       int* lastLine);
-    // PumpMessages after a line: on a call's first line, once the user cancelled, and otherwise
-    // every kPumpIntervalMs; 1 when the user cancelled the scan.
-    int PumpDuringRead(bool firstOfCall);
+    // PumpMessages after a line, when kPumpIntervalMs have passed since the last time (at once on
+    // the scan's first line and once the user cancelled); 1 when the user cancelled the scan.
+    int PumpDuringRead();
 };

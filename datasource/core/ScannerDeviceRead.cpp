@@ -49,7 +49,7 @@ int CScannerDevice::ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* last
             count += static_cast<DWORD>(outBytes);
             if (written) *written = count;
             ++m_linesDone;
-            if (PumpDuringRead(i == 0)) {
+            if (PumpDuringRead()) {
                 CloseProgress();
                 if (lastLine) *lastLine = 0;
                 return 1;
@@ -92,9 +92,9 @@ bool CScannerDevice::ReadRawLines(DWORD readBytes, uint32_t lines, bool colourMa
     return true;
 }
 
-int CScannerDevice::PumpDuringRead(bool firstOfCall) {
+int CScannerDevice::PumpDuringRead() {
     const DWORD now = GetTickCount();
-    if (!firstOfCall && !g_ScanCancelled && now - m_lastPump < kPumpIntervalMs) return 0;
+    if (!g_ScanCancelled && now - m_lastPump < kPumpIntervalMs) return 0;
     m_lastPump = now;
     return PumpMessages();
 }

@@ -4,6 +4,7 @@
 // through the caller's event.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,12 @@ struct Sim {
     std::mutex mu;                        // the handle table
     std::map<HANDLE, uint64_t> handles;   // our handles are real (event) handles, so unique
     std::string lastError;
+    // Set and reset operations on the callers' request events, which a real driver does in the
+    // kernel: the test bench leaves their server requests out of the host's count.
+    std::atomic<uint32_t> eventOps{0};
 };
+
+Sim& S();
 
 void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32_t error) {
     auto* op = reinterpret_cast<PendingOp*>(static_cast<uintptr_t>(token));
@@ -65,7 +71,10 @@ void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32
     if (op->ov) {
         op->ov->InternalHigh = bytes;
         op->ov->Internal = st == IoStatus::Ok ? 0 : ToStatus(error);
-        if (op->ov->hEvent) SetEvent(op->ov->hEvent);
+        if (op->ov->hEvent) {
+            ++S().eventOps;
+            SetEvent(op->ov->hEvent);
+        }
     }
     if (op->done) {
         SetEvent(op->done);  // the waiting caller frees op
@@ -130,7 +139,10 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         ov->Internal = r.status == IoStatus::Ok ? 0 : ToStatus(r.error);
         ov->InternalHigh = r.bytes;
         // A request that fails at once signals nothing; one that completes (or pends) does.
-        if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) SetEvent(ov->hEvent);
+        if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) {
+            ++S().eventOps;
+            SetEvent(ov->hEvent);
+        }
     }
     if (count) *count = pendMode ? 0 : r.bytes;
     if (pendMode) {
@@ -151,7 +163,10 @@ PendingOp* NewOp(OVERLAPPED* ov, LPVOID out, DWORD outSize) {
     if (ov) {
         ov->Internal = kStatusPending;
         ov->InternalHigh = 0;
-        if (ov->hEvent) ResetEvent(ov->hEvent);
+        if (ov->hEvent) {
+            ++S().eventOps;
+            ResetEvent(ov->hEvent);
+        }
     }
     return op;
 }
@@ -360,7 +375,7 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     std::string j = s.dev.StateJson();
     j.pop_back();
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
-         usbsim::JsonEscape(s.lastError) + "\"}";
+         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" + std::to_string(s.eventOps.load()) + "}";
     if (buf && size) {
         size_t n = j.size() < size ? j.size() : size - 1;
         memcpy(buf, j.data(), n);

@@ -269,6 +269,8 @@ TEST_F(Read, CancelDuringReadingEndsTheRead) {
     HWND cancel = ::GetDlgItem(dialog->m_hWnd, IDC_PROGRESS_CANCEL);
     ASSERT_TRUE(IsWindowEnabled(cancel));
     PostMessageA(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED), LPARAM(cancel));
+    // Messages are dispatched once the pump interval has passed: the next line after it sees the click.
+    Sleep(2 * kPumpIntervalMs);
     result = device->ReadScan(buffer.data(), DWORD(buffer.size()), &written, &last, 1);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(last, 0);
