@@ -1,8 +1,8 @@
 // Complete colour scans through the whole chain: this host, the Source Manager TWAIN_32.DLL, the
 // data source, the adapter TOLMDRV.dll, the library Pelcore.dll and the simulated scanner in its
 // instant timing. For each transfer mechanism at each resolution: megabytes per second delivered
-// to the host; the host side's processor time (every thread of this process less the simulator's
-// time making lines, plus the Wine server's time) per megabyte; the Wine server's requests per
+// to the host; the host side's processor time (every thread of this process less the simulated
+// device's time on the requests, plus the Wine server's time) per megabyte; the Wine server's requests per
 // image line (counted as the server's reads, less the simulator's operations on request events,
 // which a real driver makes in the kernel); `host <N> x USB`, the host side's megabytes per
 // processor second over the 40 MB/s of a USB 2.0 bulk feed; and the share of the transfer's time
@@ -156,8 +156,9 @@ std::string FindSelf() {
     return FindProcess(s.substr(s.find_last_of('\\') + 1));
 }
 
-// The simulator's time making lines so far, in seconds, and its set and reset operations on the
-// callers' request events, which a real driver does in the kernel (0 when it is not loaded).
+// The simulated device's time on the driver's requests so far (making lines included), in seconds,
+// and the simulator's set and reset operations on the callers' request events, which a real
+// driver does in the kernel (0 when it is not loaded).
 struct SimulatorCounts {
     double seconds = 0, eventOps = 0;
 };
@@ -169,7 +170,7 @@ SimulatorCounts Simulator() {
     if (!state) return r;
     std::vector<char> buf(8192);
     state(buf.data(), DWORD(buf.size()));
-    if (const char* at = std::strstr(buf.data(), "\"render_ms\":")) r.seconds = std::atof(at + 12) / 1000.0;
+    if (const char* at = std::strstr(buf.data(), "\"device_ms\":")) r.seconds = std::atof(at + 12) / 1000.0;
     if (const char* at = std::strstr(buf.data(), "\"request_event_ops\":")) r.eventOps = std::atof(at + 20);
     return r;
 }
@@ -198,7 +199,7 @@ struct Meter {
         serverCalls = server.empty() ? 0 : ReadCalls(server);
         sim = Simulator();
     }
-    // Host-side processor seconds since Start (this process less the simulator, plus the server)
+    // Host-side processor seconds since Start (this process less the device, plus the server)
     // and the server's reads less the simulator's event operations.
     void Stop(Figures* f) const {
         const SimulatorCounts now = Simulator();

@@ -60,6 +60,8 @@ struct Sim {
     // Set and reset operations on the callers' request events, which a real driver does in the
     // kernel: the test bench leaves their server requests out of the host's count.
     std::atomic<uint32_t> eventOps{0};
+    // Time the simulated device spent on the driver's requests (performance-counter ticks).
+    std::atomic<int64_t> deviceTicks{0};
 };
 
 Sim& S();
@@ -105,6 +107,17 @@ Sim::Sim() {
 Sim& S() {
     static Sim sim;
     return sim;
+}
+
+// A request of the device, timed.
+template <class Call>
+IoResult OnDevice(Call call) {
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    IoResult r = call();
+    QueryPerformanceCounter(&t1);
+    S().deviceTicks += t1.QuadPart - t0.QuadPart;
+    return r;
 }
 
 bool Lookup(HANDLE h, uint64_t& id) {
@@ -263,9 +276,11 @@ BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LP
         prq = &rq;
     }
     PendingOp* op = NewOp(ov, out, outSize);
-    IoResult r = S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
-                               static_cast<uint8_t*>(out), out ? outSize : 0,
-                               static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    IoResult r = OnDevice([&] {
+        return S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
+                             static_cast<uint8_t*>(out), out ? outSize : 0,
+                             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    });
     return Finish(r, ov, returned, op);
 }
 
@@ -273,8 +288,10 @@ BOOL WINAPI SimReadFile(HANDLE h, LPVOID buf, DWORD size, LPDWORD read, LPOVERLA
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
-                              static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    IoResult r = OnDevice([&] {
+        return S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
+                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    });
     return Finish(r, ov, read, op);
 }
 
@@ -282,7 +299,7 @@ BOOL WINAPI SimWriteFile(HANDLE h, LPCVOID buf, DWORD size, LPDWORD written, LPO
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size);
+    IoResult r = OnDevice([&] { return S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size); });
     return Finish(r, ov, written, op);
 }
 
@@ -375,7 +392,12 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     std::string j = s.dev.StateJson();
     j.pop_back();
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
-         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" + std::to_string(s.eventOps.load()) + "}";
+         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" + std::to_string(s.eventOps.load());
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    char device[48];
+    snprintf(device, sizeof device, ",\"device_ms\":%.3f}", 1000.0 * double(s.deviceTicks.load()) / double(f.QuadPart));
+    j += device;
     if (buf && size) {
         size_t n = j.size() < size ? j.size() : size - 1;
         memcpy(buf, j.data(), n);

@@ -1,7 +1,6 @@
 #include "ScanEngine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -231,9 +230,7 @@ size_t ScanEngine::Read(uint8_t* dst, size_t n) {
     const uint32_t b = in_.p.bytesPerLine;
     while (done < n && delivered_ < total_) {
         if (linePos_ >= b) {
-            const auto t0 = std::chrono::steady_clock::now();
             MakeLine(lineNo_++, line_.data());
-            renderSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             linePos_ = 0;
         }
         size_t take = std::min<size_t>(n - done, b - linePos_);

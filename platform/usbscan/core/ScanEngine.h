@@ -62,8 +62,6 @@ public:
     size_t Read(uint8_t* dst, size_t n);  // at most Remaining()
     const ScanParams& Params() const { return in_.p; }
     double LastLineY() const;
-    // Time spent making the lines that Read delivered, over every scan.
-    double RenderSeconds() const { return renderSeconds_; }
 
     // One raw line into out (bytesPerLine bytes); public for tests and benchmarks.
     void MakeLine(uint32_t k, uint8_t* out);
@@ -76,7 +74,6 @@ private:
     uint64_t total_ = 0, delivered_ = 0;
     std::vector<uint8_t> line_;
     uint32_t lineNo_ = 0;
-    double renderSeconds_ = 0;
     size_t linePos_ = 0;
     // per merged px (index j = m - start)
     int merged_ = 0;

@@ -257,9 +257,6 @@ std::string SimDevice::StateJson() {
     // The motor's power bit and the first warnings, so that a test's failure message names them.
     std::string out(b);
     out.pop_back();
-    char render[48];
-    snprintf(render, sizeof render, ",\"render_ms\":%.3f", chip_.RenderSeconds() * 1000.0);
-    out += render;
     out += std::string(",\"motor_enabled\":") + ((chip_.Raw(0x02) & 0x10) ? "true" : "false") + ",\"warning_texts\":[";
     const auto& w = trace_.Warnings();
     for (size_t i = 0; i < w.size() && i < 5; ++i) out += (i ? ",\"" : "\"") + JsonEscape(w[i]) + "\"";

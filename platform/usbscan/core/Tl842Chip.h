@@ -63,7 +63,6 @@ public:
     // Paced on the real clock: milliseconds until the next n bytes of the stream are captured.
     double StreamReadyInMs(size_t n);
     uint64_t StreamRemaining() const { return engine_.Active() ? engine_.Remaining() : 0; }
-    double RenderSeconds() const { return engine_.RenderSeconds(); }
     uint64_t StreamDelivered() const { return engine_.Active() ? engine_.Delivered() : 0; }
     ScanEngine& Engine() { return engine_; }
     Motor& CarriageMotor() { return motor_; }
