@@ -105,17 +105,39 @@ void Scene::Prepare(const std::vector<float>& xs) {
             }
         }
         span([&](size_t i) { return l.col[i] >= 0; }, l.first, l.end);
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < Layer::kKeptRows; ++k) {
+                l.across[c][k].assign(xs.size(), 0.f);
+                l.acrossRow[c][k] = -1;
+            }
     }
 }
 
-Scene::RowTaps Scene::Taps(const Layer& l, double y) const {
+const float* Scene::Across(const Layer& l, int c, int r) const {
+    const int slot = r & (Layer::kKeptRows - 1);
+    float* h = l.across[c][slot].data();
+    if (l.acrossRow[c][slot] == r) return h;
+    const uint8_t* row = l.image->At(0, r);
+    for (size_t i = l.first; i < l.end; ++i) {
+        const int c0 = l.col[i];
+        if (c0 < 0) continue;
+        const float fx = l.frac[i];
+        const int c1 = c0 + (fx > 0 ? 1 : 0);
+        const float a = lin_[row[3 * c0 + c]], b = lin_[row[3 * c1 + c]];
+        h[i] = a + (b - a) * fx;
+    }
+    l.acrossRow[c][slot] = r;
+    return h;
+}
+
+Scene::RowTaps Scene::Taps(const Layer& l, double y, int c) const {
     double v = (y - l.y0) * l.pxPerUnit - 0.5;
     if (v < 0) v = 0;
     int r0 = int(v);
     float fy = float(v - r0);
     if (r0 >= l.image->height - 1) r0 = l.image->height - 1, fy = 0;
     const int r1 = r0 + (fy > 0 ? 1 : 0);
-    return {&l, l.image->At(0, r0), l.image->At(0, r1), fy};
+    return {&l, Across(l, c, r0), Across(l, c, r1), fy};
 }
 
 void Scene::Row(double y, int c, bool transparencyLamp, float* out, size_t first, size_t step) const {
@@ -126,7 +148,7 @@ void Scene::Row(double y, int c, bool transparencyLamp, float* out, size_t first
     auto filmTaps = [&] {
         filmTaps_.clear();
         for (const auto& l : layers_)
-            if (l.film && l.image->height > 0) filmTaps_.push_back(Taps(l, y));
+            if (l.film && l.image->height > 0) filmTaps_.push_back(Taps(l, y, c));
     };
     if (transparencyLamp) {
         // Only the light box shines; without the kit there is no light at all.
@@ -135,7 +157,7 @@ void Scene::Row(double y, int c, bool transparencyLamp, float* out, size_t first
         filmTaps();
         for (size_t i = first; i < n; i += step) {
             if (xs_[i] < filmX0_ || xs_[i] >= filmX1_) continue;
-            out[i] = float(Transmission(filmTaps_.data(), filmTaps_.size(), i, c) * tpuBrightness_);
+            out[i] = float(Transmission(filmTaps_.data(), filmTaps_.size(), i) * tpuBrightness_);
         }
         return;
     }
@@ -166,10 +188,10 @@ void Scene::Row(double y, int c, bool transparencyLamp, float* out, size_t first
     for (size_t i = first; i < n; i += step) out[i] = inGlass(i) ? backing : frame;
     for (const auto& l : layers_) {
         if (l.film || y < l.y0 || y >= l.y0 + l.image->height / l.pxPerUnit) continue;
-        const RowTaps t = Taps(l, y);
+        const RowTaps t = Taps(l, y, c);
         const size_t end = std::min(l.end, glassEnd_);
         for (size_t i = from(std::max(l.first, glassFirst_)); i < end; i += step)
-            if (l.col[i] >= 0 && inGlass(i)) out[i] = Sample(t, i, c);
+            if (l.col[i] >= 0 && inGlass(i)) out[i] = Sample(t, i);
     }
     if (!holder_ || y < filmY0_ - 300 || y >= filmY1_ + 300) return;
     const bool filmRow = y >= filmY0_ && y < filmY1_;
@@ -179,7 +201,7 @@ void Scene::Row(double y, int c, bool transparencyLamp, float* out, size_t first
         if (!inGlass(i) || x < filmX0_ - 300 || x >= filmX1_ + 300) continue;
         out[i] = float(kHolderFrame);
         if (filmRow && x >= filmX0_ && x < filmX1_)
-            out[i] = float(reflector_ * Transmission(filmTaps_.data(), filmTaps_.size(), i, c));
+            out[i] = float(reflector_ * Transmission(filmTaps_.data(), filmTaps_.size(), i));
     }
 }
 

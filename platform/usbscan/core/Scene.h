@@ -51,34 +51,30 @@ private:
         std::vector<int> col;     // per prepared sample: left image column, or -1 outside
         std::vector<float> frac;  // bilinear weight of the right column
         size_t first = 0, end = 0;  // the prepared samples it covers
+        // Rows resampled across, per channel: a few kept while a scan moves down the layer.
+        static constexpr int kKeptRows = 4;
+        mutable std::vector<float> across[3][kKeptRows];
+        mutable int acrossRow[3][kKeptRows];  // the image row held, -1 for none
     };
-    // A layer's two image rows around row y and the weight of the lower one.
+    // A layer's two image rows around row y, resampled across to the prepared samples for one
+    // channel, and the weight of the lower one.
     struct RowTaps {
         const Layer* layer;
-        const uint8_t* upper;
-        const uint8_t* lower;
+        const float* upper;
+        const float* lower;
         float fy;
     };
-    RowTaps Taps(const Layer& l, double y) const;
-    // Bilinear sample of channel c at prepared sample i (the layer covers it).
-    float Sample(const RowTaps& t, size_t i, int c) const {
-        const Layer& l = *t.layer;
-        const int c0 = l.col[i];
-        const float fx = l.frac[i];
-        const int c1 = c0 + (fx > 0 ? 1 : 0);
-        const uint8_t* a = t.upper + 3 * c0;
-        const uint8_t* b = t.upper + 3 * c1;
-        const uint8_t* d = t.lower + 3 * c0;
-        const uint8_t* e = t.lower + 3 * c1;
-        const float top = lin_[a[c]] + (lin_[b[c]] - lin_[a[c]]) * fx;
-        const float bot = lin_[d[c]] + (lin_[e[c]] - lin_[d[c]]) * fx;
-        return top + (bot - top) * t.fy;
-    }
+    RowTaps Taps(const Layer& l, double y, int c) const;
+    // Image row r of channel c across the prepared samples the layer covers (the horizontal half
+    // of the bilinear sample), from the layer's few rows kept.
+    const float* Across(const Layer& l, int c, int r) const;
+    // Bilinear sample at prepared sample i (the layer covers it).
+    static float Sample(const RowTaps& t, size_t i) { return t.upper[i] + (t.lower[i] - t.upper[i]) * t.fy; }
     // Film layers' transmission at sample i (1 where none covers it).
-    float Transmission(const RowTaps* film, size_t count, size_t i, int c) const {
+    static float Transmission(const RowTaps* film, size_t count, size_t i) {
         float t = 1;
         for (size_t k = 0; k < count; ++k)
-            if (film[k].layer->col[i] >= 0) t = Sample(film[k], i, c);
+            if (film[k].layer->col[i] >= 0) t = Sample(film[k], i);
         return t;
     }
     struct Speck {
