@@ -404,9 +404,23 @@ bool ScanDataPump::AdvanceLineBuffers() {
 }
 
 namespace {
-inline void CopySample(BYTE* d, const BYTE* s, uint32_t bytes) {
-    d[0] = s[0];
-    if (bytes == 2) d[1] = s[1];
+// Copies the sample of type T at byte offset at of line into d.
+template <class T>
+inline void CopySample(BYTE* d, const BYTE* line, size_t at) {
+    T v;
+    memcpy(&v, line + at, sizeof v);
+    memcpy(d + at, &v, sizeof v);
+}
+
+// Colour pixels of samples of type T: red from the line red, green from mid, blue from blue, each
+// sample at its own place in the line.
+template <class T>
+void InterleaveColours(BYTE* d, const BYTE* red, const BYTE* mid, const BYTE* blue, uint32_t pixels) {
+    for (size_t at = 0, end = size_t(pixels) * 3 * sizeof(T); at < end; at += 3 * sizeof(T)) {
+        CopySample<T>(d, red, at);
+        CopySample<T>(d, mid, at + sizeof(T));
+        CopySample<T>(d, blue, at + 2 * sizeof(T));
+    }
 }
 
 // Pixels of S samples of type T: the even ones from the lines even[c], the odd ones from odd[c],
@@ -414,19 +428,14 @@ inline void CopySample(BYTE* d, const BYTE* s, uint32_t bytes) {
 template <class T, uint32_t S>
 void InterleaveStagger(BYTE* d, const BYTE* const* even, const BYTE* const* odd, uint32_t pixels) {
     constexpr size_t kPixel = S * sizeof(T);
-    auto copy = [d](const BYTE* line, size_t at) {
-        T v;
-        memcpy(&v, line + at, sizeof v);
-        memcpy(d + at, &v, sizeof v);
-    };
     uint32_t px = 0;
     for (; px + 2 <= pixels; px += 2) {
         const size_t e = px * kPixel, o = e + kPixel;
-        for (uint32_t c = 0; c < S; ++c) copy(even[c], e + c * sizeof(T));
-        for (uint32_t c = 0; c < S; ++c) copy(odd[c], o + c * sizeof(T));
+        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, even[c], e + c * sizeof(T));
+        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, odd[c], o + c * sizeof(T));
     }
     if (px < pixels)
-        for (uint32_t c = 0; c < S; ++c) copy(even[c], px * kPixel + c * sizeof(T));
+        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, even[c], px * kPixel + c * sizeof(T));
 }
 }  // namespace
 
@@ -440,12 +449,9 @@ bool ScanDataPump::TakeColourLine(BYTE* destination, uint32_t bytesPerLine, uint
     const BYTE* last = LineAt(2 * dc);
     const BYTE* red = bgr ? last : first;
     const BYTE* blue = bgr ? first : last;
-    const uint32_t s = sampleBytes, pixel = 3 * sampleBytes;
-    for (uint32_t i = 0; i + pixel <= bytesPerLine; i += pixel) {
-        CopySample(destination + i, red + i, s);
-        CopySample(destination + i + s, mid + i + s, s);
-        CopySample(destination + i + 2 * s, blue + i + 2 * s, s);
-    }
+    const uint32_t pixels = bytesPerLine / (3 * sampleBytes);
+    if (sampleBytes == 2) InterleaveColours<uint16_t>(destination, red, mid, blue, pixels);
+    else InterleaveColours<uint8_t>(destination, red, mid, blue, pixels);
     return AdvanceLineBuffers();
 }
 
