@@ -2,7 +2,8 @@
 // data source, the adapter TOLMDRV.dll, the library Pelcore.dll and the simulated scanner in its
 // instant timing. For each transfer mechanism at each resolution: megabytes per second delivered
 // to the host; the host side's processor time (every thread of this process less the simulated
-// device's time on the requests, plus the Wine server's time) per megabyte; the Wine server's requests per
+// device's time on the requests, plus the Wine server's time in the host's share of its requests)
+// per megabyte; the Wine server's requests per
 // image line (counted as the server's reads, less the simulator's operations on request events,
 // which a real driver makes in the kernel); `host <N> x USB`, the host side's megabytes per
 // processor second over the 40 MB/s of a USB 2.0 bulk feed; and the share of the transfer's time
@@ -199,14 +200,19 @@ struct Meter {
         serverCalls = server.empty() ? 0 : ReadCalls(server);
         sim = Simulator();
     }
-    // Host-side processor seconds since Start (this process less the device, plus the server)
-    // and the server's reads less the simulator's event operations.
+    // Host-side processor seconds since Start (this process less the device, plus the server's
+    // time in the share of the host's requests) and the server's reads less the simulator's event
+    // operations.
     void Stop(Figures* f) const {
         const SimulatorCounts now = Simulator();
         f->simCpu = now.seconds - sim.seconds;
+        const double reads = server.empty() ? 0 : ReadCalls(server) - serverCalls;
+        const double simulator = now.eventOps - sim.eventOps;
+        f->requests = server.empty() ? -1 : reads - simulator;
+        // The server's time in the share of the host's requests.
         const double serverPart = server.empty() ? 0 : ProcessSeconds(server) - serverCpu;
-        f->hostCpu = ProcessSeconds(me) - self - f->simCpu + serverPart;
-        f->requests = server.empty() ? -1 : ReadCalls(server) - serverCalls - (now.eventOps - sim.eventOps);
+        const double share = reads > 0 ? (reads - simulator) / reads : 1;
+        f->hostCpu = ProcessSeconds(me) - self - f->simCpu + serverPart * (share > 0 ? share : 0);
     }
 };
 
