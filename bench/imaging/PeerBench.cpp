@@ -74,7 +74,13 @@ void RunScan(int dpi) {
     VipsImage* in = vips_image_new_from_memory(buf.data(), bytes, s.width, s.height, 3, fmt);
     if (bits == 16) in->Type = VIPS_INTERPRETATION_RGB16;
     ExceptionInfo* ex = AcquireExceptionInfo();
-    Image* im = ConstituteImage(w, h, "RGB", bits == 8 ? CharPixel : ShortPixel, buf.data(), ex);
+    // ImageMagick 6 asserts inside ConstituteImage when the image exceeds its resource policy (the
+    // Debian policy caps the area at 128 MP, below A4 at 1200 dpi): such a page has no ImageMagick figures.
+    const bool magickFits = px <= static_cast<uint64_t>(GetMagickResourceLimit(AreaResource)) &&
+                            w <= static_cast<uint64_t>(GetMagickResourceLimit(WidthResource)) &&
+                            h <= static_cast<uint64_t>(GetMagickResourceLimit(HeightResource));
+    if (!magickFits) std::printf("# ImageMagick left out: %llu pixels exceed its resource policy\n", static_cast<unsigned long long>(px));
+    Image* im = magickFits ? ConstituteImage(w, h, "RGB", bits == 8 ? CharPixel : ShortPixel, buf.data(), ex) : nullptr;
     const double maxv = bits == 8 ? 255 : 65535;
     const int lutLen = bits == 8 ? 256 : 65536;
 
@@ -258,7 +264,7 @@ void RunScan(int dpi) {
             });
             ImageInfo* info = AcquireImageInfo();
             std::snprintf(info->magick, sizeof info->magick, "TIFF");
-            m = Median3([&] { return MagickResult(BlobToImage(info, mem, n, ex)); });
+            if (magickFits) m = Median3([&] { return MagickResult(BlobToImage(info, mem, n, ex)); });
             DestroyImageInfo(info);
             g_free(mem);
         }

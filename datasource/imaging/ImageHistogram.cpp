@@ -37,31 +37,35 @@ void CountRange(const T* p, size_t n, int channels, int32_t (*bins)[4], int rgb0
     }
 }
 
-// 8-bit samples: neighbouring pixels often count into the same bins, and each count would wait
-// for the one before; odd pixels count into a second set of bins, added in at the end.
+// 8-bit samples: the counts go to bins of this call, by channel (one scaled index per count, no
+// register for their base), added into the record's layout at the end. Neighbouring pixels often
+// count into the same bins, and each count would wait for the one before: odd pixels count into a
+// second set.
 void CountRange8(const BYTE* p, size_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
-    int32_t second[256][4] = {};
-    size_t i = 0;
+    int32_t even[4][256] = {}, odd[4][256] = {};
+    const BYTE* const end = p + channels * (n & ~size_t{1});
     if (channels == 1) {
-        for (; i + 1 < n; i += 2) {
-            ++bins[p[i]][0];
-            ++second[p[i + 1]][0];
+        for (; p != end; p += 2) {
+            ++even[0][p[0]];
+            ++odd[0][p[1]];
         }
     } else {
-        for (; i + 1 < n; i += 2, p += 6) {
-            ++bins[p[0]][rgb0];
-            ++bins[p[1]][rgb0 + 1];
-            ++bins[p[2]][rgb0 + 2];
-            ++bins[(19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6][lumaIndex];
-            ++second[p[3]][rgb0];
-            ++second[p[4]][rgb0 + 1];
-            ++second[p[5]][rgb0 + 2];
-            ++second[(19u * p[3] + 38u * p[4] + 7u * p[5]) >> 6][lumaIndex];
+        for (; p != end; p += 6) {
+            ++even[0][p[0]];
+            ++even[1][p[1]];
+            ++even[2][p[2]];
+            ++even[3][(19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6];
+            ++odd[0][p[3]];
+            ++odd[1][p[4]];
+            ++odd[2][p[5]];
+            ++odd[3][(19u * p[3] + 38u * p[4] + 7u * p[5]) >> 6];
         }
     }
-    CountRange(channels == 1 ? p + i : p, n - i, channels, bins, rgb0, lumaIndex);
+    CountRange(p, n & 1, channels, bins, rgb0, lumaIndex);
+    const int counted = channels == 1 ? 1 : 4;
+    const int into[4] = {channels == 1 ? 0 : rgb0, rgb0 + 1, rgb0 + 2, lumaIndex};
     for (int v = 0; v < 256; ++v)
-        for (int c = 0; c < 4; ++c) bins[v][c] += second[v][c];
+        for (int c = 0; c < counted; ++c) bins[v][into[c]] += even[c][v] + odd[c][v];
 }
 
 template <class T>
