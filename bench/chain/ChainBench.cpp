@@ -1,12 +1,21 @@
 // Complete colour scans through the whole chain: this host, the Source Manager TWAIN_32.DLL, the
 // data source, the adapter TOLMDRV.dll, the library Pelcore.dll and the simulated scanner in its
 // instant timing. For each transfer mechanism at each resolution: megabytes per second delivered
-// to the host, and the share of the transfer's time in each module, from sampling the host
-// thread's instruction pointer once a millisecond.
-// Run: bin/chain_bench.exe [300] [1200]   (the modules in bin, as the build leaves them)
+// to the host; the host side's processor time (every thread of this process less the simulated
+// device's time on the requests, plus the Wine server's time in the host's share of its requests)
+// per megabyte; the Wine server's requests per
+// image line (counted as the server's reads, less the simulator's operations on request events,
+// which a real driver makes in the kernel); `host <N> x USB`, the host side's megabytes per
+// processor second over the 40 MB/s of a USB 2.0 bulk feed; and the share of the transfer's time
+// in each module, from sampling the host thread's instruction pointer once a millisecond.
+// The memory transfer also reports its lines after the first strip alone (the first one includes
+// the scan's preparation: calibration and lamp).
+// Run: bin/chain_bench.exe [--modules] [300] [600] [1200]   (the modules in bin, as the build
+// leaves them; 600 dpi scans an A4 length; --modules adds the sampled shares of the modules)
 #include <windows.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +88,134 @@ DWORD WINAPI Sampler(void* mainThread) {
     return 0;
 }
 
+// ---- processor time and server requests, from the system's process files (drive Z: is /) ----
+std::string ReadText(const std::string& path) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+// User and system time of a process in seconds (the stat file counts 100 ticks a second).
+double ProcessSeconds(const std::string& proc) {
+    const std::string stat = ReadText(proc + "\\stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    size_t at = close + 2;
+    while (at < stat.size()) {
+        size_t end = stat.find(' ', at);
+        if (end == std::string::npos) end = stat.size();
+        fields.push_back(stat.substr(at, end - at));
+        at = end + 1;
+    }
+    // Fields from the state (the third): user time is the 14th, system time the 15th.
+    return fields.size() > 12 ? (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100.0 : 0;
+}
+
+double ReadCalls(const std::string& proc) {
+    const std::string io = ReadText(proc + "\\io");
+    const size_t at = io.find("syscr:");
+    return at == std::string::npos ? 0 : std::atof(io.c_str() + at + 6);
+}
+
+// A process of this program's Wine prefix by its name (the start of the name the system keeps,
+// at most 15 characters): its process folder under Z:\\proc, or "". The process files are opened
+// by the Wine server, so that this program finds itself there by its name too.
+std::string FindProcess(std::string name) {
+    if (name.size() > 15) name.resize(15);
+    char prefix[MAX_PATH] = "";
+    GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA("Z:\\proc\\*", &d);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string found;
+    do {
+        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !std::isdigit(static_cast<unsigned char>(d.cFileName[0])))
+            continue;
+        const std::string proc = std::string("Z:\\proc\\") + d.cFileName;
+        if (ReadText(proc + "\\comm").rfind(name, 0) != 0) continue;
+        const std::string env = ReadText(proc + "\\environ");
+        if (!prefix[0] || env.find(std::string("WINEPREFIX=") + prefix + '\0') != std::string::npos) {
+            found = proc;
+            break;
+        }
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+    return found;
+}
+
+std::string FindSelf() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string s(path);
+    return FindProcess(s.substr(s.find_last_of('\\') + 1));
+}
+
+// The simulated device's time on the driver's requests so far (making lines included), in seconds,
+// and the simulator's set and reset operations on the callers' request events, which a real
+// driver does in the kernel (0 when it is not loaded).
+struct SimulatorCounts {
+    double seconds = 0, eventOps = 0;
+};
+SimulatorCounts Simulator() {
+    SimulatorCounts r;
+    HMODULE sim = GetModuleHandleA("UsbScanSim.dll");
+    typedef DWORD(WINAPI * StateFn)(LPSTR, DWORD);
+    auto state = sim ? reinterpret_cast<StateFn>(reinterpret_cast<void*>(GetProcAddress(sim, "SimGetState"))) : nullptr;
+    if (!state) return r;
+    std::vector<char> buf(8192);
+    state(buf.data(), DWORD(buf.size()));
+    if (const char* at = std::strstr(buf.data(), "\"device_ms\":")) r.seconds = std::atof(at + 12) / 1000.0;
+    if (const char* at = std::strstr(buf.data(), "\"request_event_ops\":")) r.eventOps = std::atof(at + 20);
+    return r;
+}
+
+struct Figures {
+    double bytes = 0, lines = 0, hostCpu = 0, simCpu = 0, requests = 0;
+    // "host CPU <s> = <ms>/MB, server requests/line <n>, host <N> x USB"
+    std::string Text() const {
+        const double mb = bytes / 1e6;
+        char perLine[32] = "-";
+        if (requests >= 0 && lines > 0) std::snprintf(perLine, sizeof perLine, "%.3f", requests / lines);
+        char b[200];
+        std::snprintf(b, sizeof b, "host CPU %.2f s = %.1f ms/MB, server requests/line %s, host %.1f x USB", hostCpu,
+                      mb > 0 ? 1000.0 * hostCpu / mb : 0.0, perLine, hostCpu > 0 ? mb / hostCpu / 40.0 : 0.0);
+        return b;
+    }
+};
+
+struct Meter {
+    std::string server = FindProcess("wineserver"), me = FindSelf();
+    double self = 0, serverCpu = 0, serverCalls = 0;
+    SimulatorCounts sim;
+    void Start() {
+        self = ProcessSeconds(me);
+        serverCpu = server.empty() ? 0 : ProcessSeconds(server);
+        serverCalls = server.empty() ? 0 : ReadCalls(server);
+        sim = Simulator();
+    }
+    // Host-side processor seconds since Start (this process less the device, plus the server's
+    // time in the share of the host's requests) and the server's reads less the simulator's event
+    // operations.
+    void Stop(Figures* f) const {
+        const SimulatorCounts now = Simulator();
+        f->simCpu = now.seconds - sim.seconds;
+        const double reads = server.empty() ? 0 : ReadCalls(server) - serverCalls;
+        const double simulator = now.eventOps - sim.eventOps;
+        f->requests = server.empty() ? -1 : reads - simulator;
+        // The server's time in the share of the host's requests.
+        const double serverPart = server.empty() ? 0 : ProcessSeconds(server) - serverCpu;
+        const double share = reads > 0 ? (reads - simulator) / reads : 1;
+        f->hostCpu = ProcessSeconds(me) - self - f->simCpu + serverPart * (share > 0 ? share : 0);
+    }
+};
+
 // ---- the installed layout ----
 struct Layout {
     std::string folder, product;
@@ -135,11 +272,13 @@ struct Host {
         dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &wnd);
     }
     // One complete scan; bytes delivered to the host and seconds of the transfer.
-    bool Scan(TW_UINT16 mech, float dpi, float bottom, double* bytes, double* seconds) {
+    // One complete scan; f: the whole transfer, strips: the memory transfer after its first strip.
+    bool Scan(TW_UINT16 mech, float dpi, float bottom, double* seconds, Figures* f, Figures* strips) {
+        double* bytes = &f->bytes;
         const int32_t fx = int32_t(dpi * 65536.0f);
-        TW_FIX32 f = {TW_INT16(fx >> 16), TW_UINT16(fx & 0xFFFF)};
+        TW_FIX32 fix = {TW_INT16(fx >> 16), TW_UINT16(fx & 0xFFFF)};
         TW_UINT32 item;
-        std::memcpy(&item, &f, 4);
+        std::memcpy(&item, &fix, 4);
         if (!SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB) || !SetOne(ICAP_BITDEPTH, TWTY_UINT16, 24) ||
             !SetOne(ICAP_XRESOLUTION, TWTY_FIX32, item) || !SetOne(ICAP_YRESOLUTION, TWTY_FIX32, item) ||
             !SetOne(ICAP_XFERMECH, TWTY_UINT16, mech))
@@ -155,6 +294,9 @@ struct Host {
         bool ok = Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) == TWRC_SUCCESS;
         const std::string file = ProgramFolder() + "chain_bench.bmp";
         *bytes = 0;
+        f->lines = info.ImageLength;
+        Meter meter, later;
+        meter.Start();
         g_sampling = true;
         const double t0 = Now();
         if (ok && mech == TWSX_NATIVE) {
@@ -172,9 +314,17 @@ struct Host {
                 mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
                 mx.Memory.Length = TW_UINT32(buffer.size());
                 mx.Memory.TheMem = buffer.data();
+                const bool first = *bytes == 0;
                 rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx);
                 *bytes += mx.BytesWritten;
+                if (first) {
+                    later.Start();
+                    strips->lines = f->lines - mx.Rows;
+                    strips->bytes = -double(mx.BytesWritten);
+                }
             } while (rc == TWRC_SUCCESS);
+            later.Stop(strips);
+            strips->bytes += *bytes;
             ok = rc == TWRC_XFERDONE;
         } else if (ok) {
             TW_SETUPFILEXFER setup{};
@@ -187,6 +337,7 @@ struct Host {
         }
         *seconds = Now() - t0;
         g_sampling = false;
+        meter.Stop(f);
         TW_PENDINGXFERS p{};
         Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p);
         Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &p);
@@ -200,8 +351,12 @@ struct Host {
 
 int main(int argc, char** argv) {
     std::vector<float> dpis;
-    for (int i = 1; i < argc; ++i) dpis.push_back(float(std::atof(argv[i])));
-    if (dpis.empty()) dpis = {300, 1200};
+    bool modules = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--modules")) modules = true;
+        else dpis.push_back(float(std::atof(argv[i])));
+    }
+    if (dpis.empty()) dpis = {300, 600, 1200};
     Layout layout;
     if (!layout.ok) {
         std::fprintf(stderr, "chain_bench: the modules are not all built beside this program\n");
@@ -210,8 +365,10 @@ int main(int argc, char** argv) {
     HANDLE self = nullptr;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
                     THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, 0);
-    HANDLE sampler = CreateThread(nullptr, 0, Sampler, self, 0, &g_samplerId);
-    SetThreadPriority(sampler, THREAD_PRIORITY_TIME_CRITICAL);
+    // The sampler's suspensions are server requests and processor time of their own: it runs only
+    // when asked for.
+    HANDLE sampler = modules ? CreateThread(nullptr, 0, Sampler, self, 0, &g_samplerId) : nullptr;
+    if (sampler) SetThreadPriority(sampler, THREAD_PRIORITY_TIME_CRITICAL);
     Host host;
     if (!host.Open()) {
         std::fprintf(stderr, "chain_bench: cannot open the source through the Source Manager\n");
@@ -223,13 +380,19 @@ int main(int argc, char** argv) {
     } mechs[] = {{TWSX_NATIVE, "native"}, {TWSX_MEMORY, "memory"}, {TWSX_FILE, "file"}};
     int status = 0;
     for (float dpi : dpis) {
-        const float bottom = dpi >= 1200 ? 1.0f : 4.0f;  // inches of the 8.5-inch-wide glass
+        // Inches of the 8.5-inch-wide glass: 600 dpi scans an A4 length.
+        const float bottom = dpi >= 1200 ? 1.0f : dpi >= 600 ? 11.69f : 4.0f;
         for (const auto& m : mechs) {
             g_samples.clear();
-            double bytes = 0, seconds = 0;
-            const bool ok = host.Scan(m.mech, dpi, bottom, &bytes, &seconds);
-            std::printf("%-6s %5.0f dpi colour, 8.5 x %.0f in: %s %.1f MB in %.2f s = %.2f MB/s\n", m.name, dpi, bottom,
-                        ok ? "" : "FAILED", bytes / 1e6, seconds, seconds > 0 ? bytes / 1e6 / seconds : 0.0);
+            double seconds = 0;
+            Figures f, strips;
+            const bool ok = host.Scan(m.mech, dpi, bottom, &seconds, &f, &strips);
+            const double mb = f.bytes / 1e6;
+            std::printf("%-6s %5.0f dpi colour, 8.5 x %.2f in: %s %.1f MB in %.2f s = %.2f MB/s; simulator %.2f s; %s\n",
+                        m.name, dpi, bottom, ok ? "" : "FAILED", mb, seconds, seconds > 0 ? mb / seconds : 0.0,
+                        f.simCpu, f.Text().c_str());
+            if (m.mech == TWSX_MEMORY)
+                std::printf("       after the first strip: %.1f MB; %s\n", strips.bytes / 1e6, strips.Text().c_str());
             if (!ok) status = 1;
             long total = 0;
             for (const auto& s : g_samples) total += s.second;
@@ -240,6 +403,6 @@ int main(int argc, char** argv) {
     }
     host.Close();
     g_stop = true;
-    WaitForSingleObject(sampler, 2000);
+    if (sampler) WaitForSingleObject(sampler, 2000);
     return status;
 }

@@ -1,12 +1,17 @@
 // Image engine benchmark: megapixels per second of every image operation on A4 scans (24-bit at
-// 300 and 1200 dpi, 48-bit at 600 dpi), beside a plain memory copy of the same buffer.
-// Usage: imaging_bench [300] [1200] [600] (default: all three).
+// 300 and 1200 dpi, 48-bit at 600 dpi), each the median of three rounds, beside a plain memory copy
+// of the same buffer and the figures of libvips and ImageMagick on the same image (imaging_peers).
+// Each line ends with "vs vips <ratio>" (this engine's MP/s over libvips's on all cores; above 1 is
+// faster, "-" where vips has no such operation); the table operations' lines with "vs memcpy
+// <ratio>" as well (MP/s over memcpy's on the same buffer; 0.5 or more is within 2x of memcpy).
+// Usage: imaging_bench [--peers FILE] [300] [1200] [600] (default: all three).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,6 +19,7 @@
 
 #include "ImageFile.h"
 #include "ImageProcessor.h"
+#include "TestImage.h"
 
 namespace {
 
@@ -24,55 +30,77 @@ struct Scan {
     WORD bits;
 };
 
-// A photo-like test image: smooth gradients with a little noise, so that neighbouring pixels differ.
-void Fill(CScanImage& img) {
-    const uint64_t w = img.GetWidth(), h = img.GetHeight();
-    uint32_t seed = 12345;
-    if (img.GetBitsPerChannel() == 8) {
-        BYTE* p = img.GetBits();
-        for (uint64_t y = 0; y < h; ++y)
-            for (uint64_t x = 0; x < w; ++x, p += 3) {
-                seed = seed * 1664525u + 1013904223u;
-                const int n = static_cast<int>(seed >> 28) - 8;
-                p[0] = static_cast<BYTE>(std::clamp<int>(static_cast<int>(x * 255 / w) + n, 0, 255));
-                p[1] = static_cast<BYTE>(std::clamp<int>(static_cast<int>(y * 255 / h) + n, 0, 255));
-                p[2] = static_cast<BYTE>(std::clamp<int>(static_cast<int>((x + y) * 127 / (w + h)) + 64 + n, 0, 255));
-            }
-    } else {
-        WORD* p = reinterpret_cast<WORD*>(img.GetBits());
-        for (uint64_t y = 0; y < h; ++y)
-            for (uint64_t x = 0; x < w; ++x, p += 3) {
-                seed = seed * 1664525u + 1013904223u;
-                const int n = static_cast<int>(seed >> 22) - 512;
-                p[0] = static_cast<WORD>(std::clamp<int>(static_cast<int>(x * 65535 / w) + n, 0, 65535));
-                p[1] = static_cast<WORD>(std::clamp<int>(static_cast<int>(y * 65535 / h) + n, 0, 65535));
-                p[2] = static_cast<WORD>(std::clamp<int>(static_cast<int>((x + y) * 32767 / (w + h)) + 16384 + n, 0, 65535));
-            }
+// The peers' figures from imaging_peers: (dpi, key) -> vips and ImageMagick MP/s.
+struct PeerFigures {
+    double vips = 0, magick = 0;
+};
+std::map<std::pair<int, std::string>, PeerFigures> g_peers;
+
+void ReadPeers(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::printf("peers: cannot read %s\n", path);
+        return;
     }
+    char line[256], key[64];
+    int dpi;
+    double v, m;
+    while (std::fgets(line, sizeof line, f))
+        if (line[0] != '#' && std::sscanf(line, "%d %63s %lf %lf", &dpi, key, &v, &m) == 4) g_peers[{dpi, key}] = {v, m};
+        else if (line[0] == '#') std::printf("%s", line);
+    std::fclose(f);
 }
 
 class Bench {
 public:
-    Bench(CScanImage& pristine, CScanImage& work) : m_pristine(pristine), m_work(work) {}
+    Bench(CScanImage& pristine, CScanImage& work, int dpi) : m_pristine(pristine), m_work(work), m_dpi(dpi) {}
 
-    // Times op on a fresh copy of the image; pixels = the pixels the figure is per.
-    void Run(const char* name, const std::function<int(CScanImage&)>& op, double pixels = 0) {
-        if (!Restore()) {
-            std::printf("  %-34s skipped (no memory)\n", name);
-            return;
-        }
+    // Times op on a fresh copy of the image, median of three rounds; pixels = the pixels the figure
+    // is per. key names the peers' operation; table: the line is compared with memcpy as well.
+    void Run(const char* name, const char* key, bool table, const std::function<int(CScanImage&)>& op,
+             double pixels = 0) {
         if (!pixels) pixels = static_cast<double>(m_pristine.GetWidth()) * m_pristine.GetHeight();
+        double t[3];
         int result = 0;
-        double secs = 0;
-        try {
-            const auto t0 = Clock::now();
-            result = op(m_work);
-            secs = std::chrono::duration<double>(Clock::now() - t0).count();
-        } catch (...) {
-            std::printf("  %-34s failed (exception)\n", name);
-            return;
+        for (double& secs : t) {
+            if (!Restore()) {
+                std::printf("  %-34s skipped (no memory)\n", name);
+                return;
+            }
+            try {
+                const auto t0 = Clock::now();
+                result = op(m_work);
+                secs = std::chrono::duration<double>(Clock::now() - t0).count();
+            } catch (...) {
+                std::printf("  %-34s failed (exception)\n", name);
+                return;
+            }
         }
-        std::printf("  %-34s %9.1f MP/s  %8.3f s%s\n", name, pixels / secs / 1e6, secs, result ? "" : "  (refused)");
+        std::sort(t, t + 3);
+        const double mps = pixels / t[1] / 1e6;
+        if (!key) m_memcpy = mps;  // the reference comes first
+        std::string line;
+        char part[96];
+        std::snprintf(part, sizeof part, "  %-34s %9.1f MP/s %8.3f s", name, mps, t[1]);
+        line = part;
+        const auto peer = key ? g_peers.find({m_dpi, key}) : g_peers.end();
+        if (peer != g_peers.end() && peer->second.magick > 0) {
+            std::snprintf(part, sizeof part, "  magick %7.1f", peer->second.magick);
+            line += part;
+        }
+        if (key) {
+            if (peer != g_peers.end() && peer->second.vips > 0) {
+                std::snprintf(part, sizeof part, "  vips %7.1f  vs vips %5.2f", peer->second.vips, mps / peer->second.vips);
+                line += part;
+            } else {
+                line += "  vs vips -";
+            }
+        }
+        if (table && m_memcpy > 0) {
+            std::snprintf(part, sizeof part, "  vs memcpy %4.2f", mps / m_memcpy);
+            line += part;
+        }
+        std::printf("%s%s\n", line.c_str(), result ? "" : "  (refused)");
         std::fflush(stdout);
     }
 
@@ -89,10 +117,13 @@ private:
     }
     CScanImage& m_pristine;
     CScanImage& m_work;
+    int m_dpi;
+    double m_memcpy = 0;
 };
 
 void RunScan(const Scan& s) {
-    const LONG w = static_cast<LONG>(8.27 * s.dpi + 0.5), h = static_cast<LONG>(11.69 * s.dpi + 0.5);
+    const z58bench::PageSize page = z58bench::A4(s.dpi);
+    const LONG w = page.width, h = page.height;
     const double mp = static_cast<double>(w) * h / 1e6;
     std::printf("\nA4 %d dpi, %d-bit colour: %d x %d pixels (%.1f MP, %.0f MB)\n", s.dpi, 3 * s.bits, static_cast<int>(w), static_cast<int>(h), mp,
                 static_cast<double>(CScanImage::BlockSize(3 * s.bits, w, h)) / 1048576.0);
@@ -101,10 +132,10 @@ void RunScan(const Scan& s) {
         std::printf("  skipped: the image cannot be allocated in this process\n");
         return;
     }
-    Fill(pristine);
+    z58bench::FillTestImage(pristine.GetBits(), w, h, s.bits);
     const size_t bytes = static_cast<size_t>(pristine.GetBlockSize());
     CImageProcessor p;
-    Bench b(pristine, work);
+    Bench b(pristine, work, s.dpi);
     const bool eight = s.bits == 8;
     CLookupTable t(s.bits), t2(s.bits), t3(s.bits);
     p.LutGamma(2.2f, &t);
@@ -115,47 +146,48 @@ void RunScan(const Scan& s) {
         // The reference: one copy of the image's block into a buffer that is already in memory.
         std::unique_ptr<BYTE[]> dst(new (std::nothrow) BYTE[bytes]);
         if (dst) std::memset(dst.get(), 1, bytes);
-        b.Run("memcpy (reference)", [&](CScanImage& img) {
+        b.Run("memcpy (reference)", nullptr, false, [&](CScanImage& img) {
             if (!dst) return 0;
             std::memcpy(dst.get(), img.GetBits(), bytes);
             return static_cast<int>(dst[bytes / 2] | 1);
         });
     }
-    b.Run("ApplyLutToChannel x3", [&](CScanImage& img) {
+    b.Run("ApplyLutToChannel x3", "lut3", true, [&](CScanImage& img) {
         return p.ApplyLutToChannel(&img, 0, &t) & p.ApplyLutToChannel(&img, 1, &t2) & p.ApplyLutToChannel(&img, 2, &t3);
     });
-    b.Run("LutContrast (mean of the image)", [&](CScanImage& img) {
+    b.Run("ApplyLutRgb (three tables at once)", "lut3", true, [&](CScanImage& img) { return p.ApplyLutRgb(&img, &t, &t2, &t3); });
+    b.Run("LutContrast (mean of the image)", "mean", false, [&](CScanImage& img) {
         CLookupTable c(s.bits);
         return p.LutContrast(&img, 40, &c);
     });
-    b.Run("AdjustHsl", [&](CScanImage& img) { return p.AdjustHsl(&img, 30, 20, 10, 0); });
-    b.Run("AdjustHsl (lightness only)", [&](CScanImage& img) { return p.AdjustHsl(&img, 360, 0, 10, 0); });
-    b.Run("AdjustHslColor per pixel", [&](CScanImage& img) {
+    b.Run("AdjustHsl", "hsl", false, [&](CScanImage& img) { return p.AdjustHsl(&img, 30, 20, 10, 0); });
+    b.Run("AdjustHsl (lightness only)", "hsl", false, [&](CScanImage& img) { return p.AdjustHsl(&img, 360, 0, 10, 0); });
+    b.Run("AdjustHslColor per pixel", "hsl", false, [&](CScanImage& img) {
         BYTE* q = img.GetBits();
         const size_t step = eight ? 3 : 6;
         const uint64_t n = static_cast<uint64_t>(img.GetWidth()) * img.GetHeight();
         for (uint64_t i = 0; i < n; ++i, q += step) p.AdjustHslColor(q, 30, 20, 138, eight ? 24 : 48);
         return 1;
     });
-    b.Run("GreenToGray", [&](CScanImage& img) { return p.GreenToGray(&img); });
-    b.Run("ThresholdRgb", [&](CScanImage& img) { return p.ThresholdRgb(&img, eight ? 128 : 32768); });
-    b.Run("ApplyContrast (line art)", [&](CScanImage& img) { return p.ApplyContrast(&img, 128); });
-    b.Run("ExtractChannelImage", [&](CScanImage& img) {
+    b.Run("GreenToGray", "green", false, [&](CScanImage& img) { return p.GreenToGray(&img); });
+    b.Run("ThresholdRgb", "threshold", true, [&](CScanImage& img) { return p.ThresholdRgb(&img, eight ? 128 : 32768); });
+    b.Run("ApplyContrast (line art)", "threshold", true, [&](CScanImage& img) { return p.ApplyContrast(&img, 128); });
+    b.Run("ExtractChannelImage", "extract", false, [&](CScanImage& img) {
         CScanImage grey;
         if (eight && !grey.Create(1, 8, img.GetWidth(), img.GetHeight(), 0, 0)) return 0;
         return p.ExtractChannelImage(&img, &grey);
     });
     if (eight)
-        b.Run("Expand8To16", [&](CScanImage& img) {
+        b.Run("Expand8To16", "expand", false, [&](CScanImage& img) {
             CScanImage target;
             if (!target.Create(3, 8, img.GetWidth(), img.GetHeight(), 0, 0)) return 0;
             return p.Expand8To16(&target, &img);
         });
     float k[9], f;
     p.GetSharpenKernel(1, k, &f);
-    b.Run("ConvolveImage (sharpen)", [&](CScanImage& img) { return p.ConvolveImage(&img, k, f); });
+    b.Run("ConvolveImage (sharpen)", "sharpen", false, [&](CScanImage& img) { return p.ConvolveImage(&img, k, f); });
     for (int smooth = 0; smooth < 2; ++smooth)
-        b.Run(smooth ? "SmoothRow (line ring)" : "SharpenRow (line ring)", [&](CScanImage& img) {
+        b.Run(smooth ? "SmoothRow (line ring)" : "SharpenRow (line ring)", smooth ? "smooth" : "sharpen", false, [&](CScanImage& img) {
             const int bpp = eight ? 3 : 6, W = img.GetWidth();
             const size_t lineBytes = static_cast<size_t>(W + 2) * bpp;
             std::vector<BYTE> ring[3] = {std::vector<BYTE>(lineBytes), std::vector<BYTE>(lineBytes),
@@ -170,39 +202,39 @@ void RunScan(const Scan& s) {
             }
             return 1;
         });
-    b.Run("Flip mirror", [&](CScanImage& img) { return p.Flip(&img, 1); });
-    b.Run("Flip upside down", [&](CScanImage& img) { return p.Flip(&img, 0); });
-    b.Run("Rotate 90", [&](CScanImage& img) { return p.Rotate(&img, 90.0f); });
-    b.Run("Rotate 180", [&](CScanImage& img) { return p.Rotate(&img, 180.0f); });
-    b.Run("Crop (central half)", [&](CScanImage& img) {
+    b.Run("Flip mirror", "mirror", true, [&](CScanImage& img) { return p.Flip(&img, 1); });
+    b.Run("Flip upside down", "flipv", false, [&](CScanImage& img) { return p.Flip(&img, 0); });
+    b.Run("Rotate 90", "rot90", false, [&](CScanImage& img) { return p.Rotate(&img, 90.0f); });
+    b.Run("Rotate 180", "rot180", false, [&](CScanImage& img) { return p.Rotate(&img, 180.0f); });
+    b.Run("Crop (central half)", "crop", false, [&](CScanImage& img) {
         return p.Crop(&img, img.GetWidth() / 4, img.GetHeight() / 4, img.GetWidth() * 3 / 4, img.GetHeight() * 3 / 4);
     });
     if (eight) {
-        b.Run("ScaleImage to 37 % (per source MP)", [&](CScanImage& img) {
+        b.Run("ScaleImage to 37 % (per source MP)", "scale37", false, [&](CScanImage& img) {
             CScanImage out;
             return p.ScaleImage(&out, &img, img.GetWidth() * 37 / 100, img.GetHeight() * 37 / 100);
         });
         if (s.dpi <= 300)
-            b.Run("ScaleImage to 150 % (per source MP)", [&](CScanImage& img) {
+            b.Run("ScaleImage to 150 % (per source MP)", "scale150", false, [&](CScanImage& img) {
                 CScanImage out;
                 return p.ScaleImage(&out, &img, img.GetWidth() * 3 / 2, img.GetHeight() * 3 / 2);
             });
     }
     auto rec = std::unique_ptr<HistogramRecord>(new (std::nothrow) HistogramRecord);
     if (rec) {
-        b.Run("BuildHistogram", [&](CScanImage& img) { p.BuildHistogram(&img, rec.get()); return 1; });
-        b.Run("ComputeHistogram (clip points)", [&](CScanImage& img) {
+        b.Run("BuildHistogram", "hist", false, [&](CScanImage& img) { p.BuildHistogram(&img, rec.get()); return 1; });
+        b.Run("ComputeHistogram (clip points)", "hist", false, [&](CScanImage& img) {
             int lo[4], hi[4];
             p.ComputeHistogram(&img, rec.get(), 0.05f, 99.95f, lo, hi);
             return 1;
         });
     }
-    b.Run("AutoRange", [&](CScanImage& img) {
+    b.Run("AutoRange", "hist", false, [&](CScanImage& img) {
         CLookupTable a(s.bits);
         return p.AutoRange(&img, &a, 0);
     });
     if (!eight)
-        b.Run("AGFunc film correction, applied", [&](CScanImage& img) {
+        b.Run("AGFunc film correction, applied", "agfunc", false, [&](CScanImage& img) {
             CLookupTable r, g, bl;
             float gains[3];
             AGFuncParams prm{1, &img, RECT{0, 0, img.GetWidth(), img.GetHeight()}, gains, &r, &g, &bl, 1};
@@ -210,16 +242,17 @@ void RunScan(const Scan& s) {
         });
     for (int tiff = 0; tiff < 2; ++tiff) {
         std::unique_ptr<CMemoryImageStream> file(new CMemoryImageStream);
-        b.Run(tiff ? "WriteTiff (to memory)" : "WriteBmp (to memory)", [&](CScanImage& img) {
+        b.Run(tiff ? "WriteTiff (to memory)" : "WriteBmp (to memory)", tiff ? "tiffsave" : "bmpsave", false, [&](CScanImage& img) {
             try {
                 file->Data().reserve(bytes + 2048);
             } catch (...) {
                 return 0;
             }
+            file->Rewind();
             CImageFile codec;
             return (tiff ? codec.WriteTiff(&img, file.get()) : codec.WriteBmp(&img, file.get())) == 0 ? 1 : 0;
         });
-        b.Run(tiff ? "ReadTiff (from memory)" : "ReadBmp (from memory)", [&](CScanImage& img) {
+        b.Run(tiff ? "ReadTiff (from memory)" : "ReadBmp (from memory)", tiff ? "tiffload" : "bmpload", false, [&](CScanImage& img) {
             CImageFile codec;
             if (tiff) {
                 CScanImage back;
@@ -261,8 +294,12 @@ void TableOps() {
 int main(int argc, char** argv) {
     std::vector<Scan> scans;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--peers") && i + 1 < argc) {
+            ReadPeers(argv[++i]);
+            continue;
+        }
         const int dpi = std::atoi(argv[i]);
-        scans.push_back({dpi, static_cast<WORD>(dpi == 600 ? 16 : 8)});
+        scans.push_back({dpi, static_cast<WORD>(z58bench::BitsAt(dpi))});
     }
     if (scans.empty()) scans = {{300, 8}, {1200, 8}, {600, 16}};
 #ifdef _WIN32

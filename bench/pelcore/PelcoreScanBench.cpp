@@ -1,8 +1,8 @@
 // Complete Pel_ scans of the simulated glass with the simulator's instant timing, one line per
 // Pel_GetImage call as the adapter reads: for each colour mode at 300 and 1200 dpi, the raw
 // megabytes per second end to end, the share of time spent inside the simulator (every call of the
-// USB driver table, on all threads) and the library's own rate (time in Pel_GetImage on the
-// calling thread less its time inside the simulator).
+// USB driver table, on all threads) and the library's own rate (the calling thread's processor
+// time in Pel_GetImage less its time inside the simulator; its waits for data cost none).
 // Run: bin/pelcore_scan_bench.exe [300] [1200]   (UsbScanSim.dll beside it)
 #include <windows.h>
 
@@ -17,6 +17,14 @@
 #include "UsbDriverTable.h"
 
 namespace {
+
+// Processor time of the calling thread, in seconds.
+double ThreadCpu() {
+    FILETIME c, e, k, u;
+    if (!GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u)) return 0;
+    auto v = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) * 1e-7; };
+    return v(k) + v(u);
+}
 
 double Now() {
     static LARGE_INTEGER f = [] {
@@ -144,17 +152,17 @@ void Run(const Case& k, uint16_t dpi) {
     std::vector<uint8_t> line(outLine);
     g_simUs = 0;
     g_consumerSimUs = 0;
-    const double t0 = Now();
+    const double t0 = Now(), cpu0 = ThreadCpu();
     uint32_t lines = 0;
     uint8_t code = 0;
     while (code == 0 && lines < s.lines) {
         code = Pel_GetImage(1, line.data());
         if (code == 0 || code == PEL_END_OF_PAGE) ++lines;
     }
-    const double wall = Now() - t0;
+    const double wall = Now() - t0, cpu = ThreadCpu() - cpu0;
     const double sim = g_simUs * 1e-6, callerSim = g_consumerSimUs * 1e-6;
     const double raw = rawLine * lines / 1e6;
-    const double outside = wall - callerSim;
+    const double outside = cpu - callerSim;
     // The same settings and geometry once more for the line processing alone (the scan has ended).
     c->scanning = 0;
     const double processing = ProcessingSeconds(c, lines);
@@ -194,8 +202,8 @@ int main(int argc, char** argv) {
     };
     std::printf("Pel_ scans with instant simulator timing, one line per Pel_GetImage call.\n"
                 "read: the Pel_GetImage loop; inside the simulator: share of that time on the calling thread\n"
-                "(waiting for data) and on the reader thread; library: raw data over the calling thread's time\n"
-                "outside the simulator; processing: the line processing of these lines alone.\n\n"
+                "(waiting for data) and on the reader thread; library: raw data over the calling thread's processor\n"
+                "time outside the simulator; processing: the line processing of these lines alone.\n\n"
                 "mode                       dpi pixels x lines      raw      read  end to end   inside the simulator"
                 "      library   processing\n");
     for (uint16_t dpi : dpis)

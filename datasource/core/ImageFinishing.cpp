@@ -208,6 +208,32 @@ uint64_t DibSize(const CScanImage& image, int rotation) {
     return header + rows;
 }
 
+namespace {
+
+// Bitmap pixels (blue, green, red) from w red, green, blue pixels.
+void BgrRow(BYTE* __restrict dst, const uint8_t* __restrict src, uint32_t w) {
+    for (uint32_t x = 0; x < w; ++x, dst += 3, src += 3) {
+        const uint8_t r = src[0], g = src[1], b = src[2];
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
+    }
+}
+
+// The same with the row's pixels in reverse order.
+void BgrRowReversed(BYTE* __restrict dst, const uint8_t* __restrict src, uint32_t w) {
+    src += 3 * uint64_t(w);
+    for (uint32_t x = 0; x < w; ++x, dst += 3) {
+        src -= 3;
+        const uint8_t r = src[0], g = src[1], b = src[2];
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
+    }
+}
+
+}  // namespace
+
 void FillDib(const CScanImage& image, int rotation, BYTE* block) {
     const int depth = image.GetDepth();
     uint32_t w, h;
@@ -237,16 +263,21 @@ void FillDib(const CScanImage& image, int rotation, BYTE* block) {
     }
     BYTE* rows = block + DibHeaderBytes(depth);
     const uint32_t outPixels = depth == 1 ? uint32_t(rowLen * 8) : w;
-    std::vector<uint8_t> line(size_t(RowBytes(outPixels, depth)) + 4);
+    // Colour rows upright or turned half way are converted straight from the image's rows.
+    const bool direct = depth == 24 && (rotation == 0 || rotation == 2) && image.GetBits();
+    std::vector<uint8_t> line(direct ? 0 : size_t(RowBytes(outPixels, depth)) + 4);
+    const uint64_t imageRowBytes = RowBytes(uint32_t(image.GetWidth()), depth);
     for (uint32_t y = 0; y < h; ++y) {
         BYTE* dst = rows + uint64_t(h - 1 - y) * rowLen;
+        if (direct) {
+            const uint8_t* src = image.GetBits() + (rotation == 0 ? y : h - 1 - y) * imageRowBytes;
+            if (rotation == 0) BgrRow(dst, src, w);
+            else BgrRowReversed(dst, src, w);
+            continue;
+        }
         OrientedRow(image, rotation, y, outPixels, line.data());
         if (depth == 24) {
-            for (uint32_t x = 0; x < w; ++x) {
-                dst[3 * x + 0] = line[3 * x + 2];
-                dst[3 * x + 1] = line[3 * x + 1];
-                dst[3 * x + 2] = line[3 * x + 0];
-            }
+            BgrRow(dst, line.data(), w);
         } else {
             memcpy(dst, line.data(), depth == 1 ? size_t(rowLen) : w);
         }

@@ -62,37 +62,37 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
         xfer::AdjustLineColour(line, static_cast<size_t>(W), B, settings);
     };
     auto cancelled = [&]() {
-        if (!PumpMessages()) return false;
+        if (!PumpDuringRead()) return false;
         CloseProgress();
         if (written) *written = count;
         if (lastLine) *lastLine = 0;
         return true;
     };
-    for (uint64_t i = 0; i < n; ++i) {
-        if (!ReadRawLine(static_cast<DWORD>(readBytes), managed, count, written, lastLine)) return 1;
-        ++m_linesDone;
-        UpdateProgress(m_progress);
-        if (m_linesDone + 1 >= m_totalLines) {
-            Sleep(300);
-            CloseProgress();
-        }
-        if (cancelled()) return 1;
-        if (!sharpen) {
-            linescale::ScaleLine(out, g_RawLineBuffer, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
-            finishLine(out);
-            out += outBytes;
-            count += static_cast<DWORD>(outBytes);
-        } else {
-            linescale::ScaleLine(s_scaled.data(), g_RawLineBuffer, scale, g_WorkBuffer[0], g_WorkBuffer[1],
-                                 kWorkBufferSize);
-            finishLine(s_scaled.data());
-            if (s_ring.Push(s_scaled.data(), out)) {
+    for (uint64_t i = 0; i < n;) {
+        const uint32_t batch = RawBatch(readBytes, n - i);
+        if (!ReadRawLines(static_cast<DWORD>(readBytes), batch, managed, count, written, lastLine)) return 1;
+        for (uint32_t j = 0; j < batch; ++j, ++i) {
+            const BYTE* raw = g_RawLineBuffer + j * readBytes;
+            ++m_linesDone;
+            UpdateProgress(m_progress);
+            if (m_linesDone + 1 >= m_totalLines) CloseProgress();
+            if (cancelled()) return 1;
+            if (!sharpen) {
+                linescale::ScaleLine(out, raw, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
+                finishLine(out);
                 out += outBytes;
                 count += static_cast<DWORD>(outBytes);
+            } else {
+                linescale::ScaleLine(s_scaled.data(), raw, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
+                finishLine(s_scaled.data());
+                if (s_ring.Push(s_scaled.data(), out)) {
+                    out += outBytes;
+                    count += static_cast<DWORD>(outBytes);
+                }
             }
+            if (written) *written = count;
+            if (cancelled()) return 1;
         }
-        if (written) *written = count;
-        if (cancelled()) return 1;
     }
     // The last line comes out once all lines are in, when it still fits.
     int last = m_linesDone >= m_totalLines ? 1 : 0;

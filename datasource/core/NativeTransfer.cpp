@@ -16,6 +16,7 @@
 #include "ScanParam.h"
 #include "ScanState.h"
 #include "Scanner.h"
+#include "ScannerDevice.h"
 #include "TransferGeometry.h"
 #include "TransferWindow.h"
 #include "TripletHandlers.h"
@@ -174,12 +175,19 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
     const int depth = image.GetDepth();
     const uint64_t rowBytes = xfer::RowBytes(static_cast<uint32_t>(width), depth);
     const uint64_t rawBytes = xfer::RowBytes(static_cast<uint32_t>(GetImageWidth()), depth);
-    // One line per call: the buffer holds the larger of the raw and the output line.
-    const uint64_t lineBytes = rowBytes > rawBytes ? rowBytes : rawBytes;
-    if (rowBytes == 0 || lineBytes > 0x7FFFFFFF) return 0;
-    std::vector<BYTE> line;
+    // The reader's output lines (of the frame's full width) follow one another in the buffer; it
+    // holds a piece of them, and at least one line whichever of the raw, the output and the row is
+    // the longest.
+    const uint64_t stride = xfer::RowBytes(static_cast<uint32_t>(g_ImageWidth), depth);
+    uint64_t lineBytes = rowBytes > rawBytes ? rowBytes : rawBytes;
+    if (stride > lineBytes) lineBytes = stride;
+    if (rowBytes == 0 || stride < rowBytes || lineBytes > 0x7FFFFFFF) return 0;
+    uint64_t pieceLines = kRawBatchBytes / lineBytes;
+    if (pieceLines == 0) pieceLines = 1;
+    if (pieceLines > uint64_t(lines > 0 ? lines : 1)) pieceLines = uint64_t(lines > 0 ? lines : 1);
+    std::vector<BYTE> piece;
     try {
-        line.resize(static_cast<size_t>(lineBytes));
+        piece.resize(static_cast<size_t>(pieceLines * lineBytes));
     } catch (...) {
         BrandMessageBox(IDS_MEMORY_NOT_ENOUGH, MB_OK);
         return 0;
@@ -201,28 +209,32 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
     int emptyReads = 0;
     while (!last) {
         DWORD written = 0;
-        if (m_scanner->ReadScan(line.data(), static_cast<DWORD>(lineBytes), &written, &last, 1) != 0) return 0;
-        if (written < rowBytes) {
+        if (m_scanner->ReadScan(piece.data(), static_cast<DWORD>(piece.size()), &written, &last, 1) != 0) return 0;
+        const uint64_t got = written / stride;
+        if (got == 0) {
             if (++emptyReads > 16) return 0;  // the scanner delivers nothing more
             continue;
         }
         emptyReads = 0;
-        ++count;
-        if (c != 0.0f && count != lines && count == static_cast<int>(c * period)) {
-            c += 1.0f;
-            continue;
+        for (uint64_t k = 0; k < got; ++k) {
+            const BYTE* line = piece.data() + k * stride;
+            ++count;
+            if (c != 0.0f && count != lines && count == static_cast<int>(c * period)) {
+                c += 1.0f;
+                continue;
+            }
+            ++kept;
+            if (filled < height) memcpy(bitsOut + uint64_t(filled++) * rowBytes, line, rowBytes);
+            int copies = fixedCopies;
+            if (fractional) {
+                const float v = static_cast<float>(kept) * q;
+                copies = static_cast<int>(v - prev);
+                if (copies < 0 || static_cast<float>(filled) > v) copies = 0;
+                prev = v;
+            }
+            for (int i = 0; i < copies && filled < height; ++i, ++count)
+                memcpy(bitsOut + uint64_t(filled++) * rowBytes, line, rowBytes);
         }
-        ++kept;
-        if (filled < height) memcpy(bitsOut + uint64_t(filled++) * rowBytes, line.data(), rowBytes);
-        int copies = fixedCopies;
-        if (fractional) {
-            const float v = static_cast<float>(kept) * q;
-            copies = static_cast<int>(v - prev);
-            if (copies < 0 || static_cast<float>(filled) > v) copies = 0;
-            prev = v;
-        }
-        for (int i = 0; i < copies && filled < height; ++i, ++count)
-            memcpy(bitsOut + uint64_t(filled++) * rowBytes, line.data(), rowBytes);
     }
     return 1;
 }

@@ -29,6 +29,12 @@ typedef DWORD(WINAPI* GetCalibrationStatusFn)(BYTE*);
 // Module-wide work buffers of the line readers.
 constexpr DWORD kRawLineBufferSize = 3145728;
 constexpr DWORD kWorkBufferSize = 264000;
+// The line readers call the adapter for up to this many bytes of raw lines at once, dispatch the
+// thread's messages after a line when this long has passed since they last did, and move the
+// progress bar at most this often.
+constexpr DWORD kRawBatchBytes = 262144;
+constexpr DWORD kPumpIntervalMs = 40;
+constexpr DWORD kProgressIntervalMs = 100;
 extern BYTE* g_RawLineBuffer;
 extern BYTE* g_WorkBuffer[3];
 
@@ -51,7 +57,8 @@ public:
 
     // Dispatches every waiting message of the thread; 1 when the user cancelled the scan.
     int PumpMessages();
-    // Percentage of the read so far onto the progress bar.
+    // Percentage of the read so far into the progress, and onto its bar when that has not moved
+    // for kProgressIntervalMs.
     void UpdateProgress(CScanProgress* progress);
     CScanProgress* GetProgress() const { return m_progress; }
     const CScanParam& Param() const { return m_param; }
@@ -91,6 +98,9 @@ protected:
     CScanProgress* m_progress = nullptr;
     BYTE m_scannerStatus = 0;
     int m_calibrationCheck = 1;
+    DWORD m_lastPump = 0;  // ticks of the read's last PumpMessages and bar move
+    DWORD m_lastBar = 0;
+    bool m_barShown = false;  // the read has moved the bar
 
 private:
     void AllocateBuffers();
@@ -107,8 +117,16 @@ private:
     int Calibrate();   // 0 to go on, 1 when the preparation ends
     int Start(int warmUpFace);
     void CloseProgress();
-    // Reads the next raw line into the raw-line buffer, narrowed to 8 bits in film double-depth
-    // mode and colour-corrected when asked. On a failing read the progress closes, the status is
-    // shown, *written and *lastLine are set for the caller's failure answer, and it returns false.
-    bool ReadRawLine(DWORD readBytes, bool colourManaged, DWORD count, DWORD* written, int* lastLine);
+    // Lines of readBytes each for one adapter call: at most wanted, and as many as fit the raw-line
+    // buffer within a piece that keeps Cancel and the progress prompt.
+    static uint32_t RawBatch(uint64_t readBytes, uint64_t wanted);
+    // Reads the next lines raw lines into the raw-line buffer in one adapter call (line j at
+    // j x readBytes), each narrowed to 8 bits in film double-depth mode and colour-corrected when
+    // asked. On a failing read the progress closes, the status is shown, *written and *lastLine
+    // are set for the caller's failure answer, and it returns false.
+    bool ReadRawLines(DWORD readBytes, uint32_t lines, bool colourManaged, DWORD count, DWORD* written,
+                      int* lastLine);
+    // PumpMessages after a line, when kPumpIntervalMs have passed since the last time (at once on
+    // the scan's first line and once the user cancelled); 1 when the user cancelled the scan.
+    int PumpDuringRead();
 };

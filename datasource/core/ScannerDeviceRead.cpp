@@ -39,32 +39,41 @@ int CScannerDevice::ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* last
     linescale::ScaleInput scale{P, W, B, g_ScannedResolution, g_RequestedYResolution, g_ColumnDropPeriod};
     BYTE* out = buffer;
     DWORD count = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        if (!ReadRawLine(static_cast<DWORD>(readBytes), colourManaged, count, written, lastLine)) return 1;
-        linescale::ScaleLine(out, g_RawLineBuffer, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
-        out += outBytes;
-        count += static_cast<DWORD>(outBytes);
-        if (written) *written = count;
-        ++m_linesDone;
-        if (PumpMessages()) {
-            CloseProgress();
-            if (lastLine) *lastLine = 0;
-            return 1;
-        }
-        if (m_linesDone + 1 >= m_totalLines) {
-            Sleep(300);
-            CloseProgress();
-        } else {
-            UpdateProgress(m_progress);
+    for (uint64_t i = 0; i < n;) {
+        const uint32_t batch = RawBatch(readBytes, n - i);
+        if (!ReadRawLines(static_cast<DWORD>(readBytes), batch, colourManaged, count, written, lastLine)) return 1;
+        for (uint32_t j = 0; j < batch; ++j, ++i) {
+            linescale::ScaleLine(out, g_RawLineBuffer + j * readBytes, scale, g_WorkBuffer[0], g_WorkBuffer[1],
+                                 kWorkBufferSize);
+            out += outBytes;
+            count += static_cast<DWORD>(outBytes);
+            if (written) *written = count;
+            ++m_linesDone;
+            if (PumpDuringRead()) {
+                CloseProgress();
+                if (lastLine) *lastLine = 0;
+                return 1;
+            }
+            if (m_linesDone + 1 >= m_totalLines) CloseProgress();
+            else UpdateProgress(m_progress);
         }
     }
     if (lastLine) *lastLine = m_linesDone >= m_totalLines ? 1 : 0;
     return 0;
 }
 
-bool CScannerDevice::ReadRawLine(DWORD readBytes, bool colourManaged, DWORD count, DWORD* written, int* lastLine) {
+uint32_t CScannerDevice::RawBatch(uint64_t readBytes, uint64_t wanted) {
+    // The callers' lines fit the raw-line buffer, which holds the whole piece.
+    static_assert(kRawBatchBytes <= kRawLineBufferSize, "a piece fits the raw-line buffer");
+    uint64_t lines = kRawBatchBytes / readBytes;
+    if (lines == 0) lines = 1;
+    return static_cast<uint32_t>(lines < wanted ? lines : wanted);
+}
+
+bool CScannerDevice::ReadRawLines(DWORD readBytes, uint32_t lines, bool colourManaged, DWORD count, DWORD* written,
+                                  int* lastLine) {
     BYTE state = 0;
-    const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, readBytes));
+    const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, readBytes * lines));
     if (status != 0) {
         // A scanner that stopped answering holds the read until the library gives up on it; when
         // the user pressed Cancel meanwhile, the scan ends as cancelled, without a message.
@@ -75,7 +84,17 @@ bool CScannerDevice::ReadRawLine(DWORD readBytes, bool colourManaged, DWORD coun
         if (lastLine) *lastLine = 0;
         return false;
     }
-    if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(g_RawLineBuffer, readBytes);
-    if (colourManaged) ColorMatchLine(g_RawLineBuffer, m_linesDone);
+    for (uint32_t j = 0; j < lines; ++j) {
+        BYTE* line = g_RawLineBuffer + uint64_t(j) * readBytes;
+        if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(line, readBytes);
+        if (colourManaged) ColorMatchLine(line, m_linesDone + static_cast<int>(j));
+    }
     return true;
+}
+
+int CScannerDevice::PumpDuringRead() {
+    const DWORD now = GetTickCount();
+    if (!g_ScanCancelled && now - m_lastPump < kPumpIntervalMs) return 0;
+    m_lastPump = now;
+    return PumpMessages();
 }

@@ -68,8 +68,14 @@ int CScannerDevice::PumpMessages() {
 
 void CScannerDevice::UpdateProgress(CScanProgress* progress) {
     if (!progress || m_totalLines <= 0) return;
-    const long long percent = (static_cast<long long>(m_linesDone) + 2) * 100 / m_totalLines;
-    progress->SetPercent(static_cast<BYTE>(percent > 100 ? 100 : (percent < 0 ? 0 : percent)));
+    long long percent = (static_cast<long long>(m_linesDone) + 2) * 100 / m_totalLines;
+    percent = percent > 100 ? 100 : (percent < 0 ? 0 : percent);
+    if (m_barShown && percent == progress->GetPercent()) return;
+    progress->SetPercent(static_cast<BYTE>(percent));
+    const DWORD now = GetTickCount();
+    if (m_barShown && now - m_lastBar < kProgressIntervalMs) return;
+    m_barShown = true;
+    m_lastBar = now;
     progress->UpdateBar();
 }
 
@@ -262,6 +268,8 @@ int CScannerDevice::PrepareScan(int* pixelsPerLineOut, int* pixelsPerLine, int* 
 
     g_LineFilter = LineFilterState{0, 0, 0};
     m_linesDone = 0;
+    m_barShown = false;
+    m_lastPump = GetTickCount() - kPumpIntervalMs;
     const FrameValues& choices = FrameAt(g_FramesPresent ? f : 0);
     g_DescreenChoice = static_cast<BYTE>(choices.descreen);
     g_SharpnessChoice = static_cast<BYTE>(choices.sharpness);

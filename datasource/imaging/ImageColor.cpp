@@ -1,4 +1,5 @@
 // Hue/saturation/lightness conversions and adjustments, grey and channel operations.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "ImageProcessor.h"
+#include "ImageWorkers.h"
 #include "ImagingInternal.h"
 
 using namespace z58img;
@@ -117,13 +119,20 @@ inline T AdjustGrey(T v, const double* norm, double Q, const Shifts& s) {
     return static_cast<T>(r);
 }
 
-// Whole image. Each result depends only on the pixel's own samples, so results are reused: runs of
-// equal pixels take the previous result, and 8-bit colours go through a direct-mapped cache.
+// Rough single-thread costs per pixel, for the split into worker parts.
+constexpr double kNsPerHslPixel = 20.0;
+constexpr double kNsPerCopiedPixel = 1.0;
+constexpr double kNsPerThresholdPixel = 2.0;
+constexpr double kNsPerWidenedSample = 2.0;  // into a fresh block
+
+// Whole image, split among workers. Each result depends only on the pixel's own samples, so results
+// are reused: runs of equal pixels take the previous result, and 8-bit colours go through a
+// direct-mapped cache of each part's own.
 template <class T>
-void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, const Shifts& s) {
+void AdjustRange(T* p, size_t n, int channels, const double* norm, double Q, const Shifts& s) {
     if (channels == 1) {
         T lastIn = 0, lastOut = AdjustGrey<T>(0, norm, Q, s);
-        for (uint64_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (p[i] != lastIn) {
                 lastIn = p[i];
                 lastOut = AdjustGrey<T>(p[i], norm, Q, s);
@@ -133,13 +142,13 @@ void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, c
         return;
     }
     if constexpr (sizeof(T) == 1) {
-        constexpr int kBits = 17;
+        constexpr int kBits = 16;
         struct Entry {
             uint32_t key;  // colour | valid bit
             uint32_t out;
         };
         std::vector<Entry> cache(size_t(1) << kBits, Entry{0, 0});
-        for (uint64_t i = 0; i < n; ++i, p += 3) {
+        for (size_t i = 0; i < n; ++i, p += 3) {
             const uint32_t key = 0x1000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             Entry& e = cache[(key * 2654435761u) >> (32 - kBits)];
             if (e.key != key) {
@@ -156,7 +165,7 @@ void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, c
     }
     T in[3] = {0, 0, 0}, out[3] = {0, 0, 0};
     AdjustPixel<T>(out, norm, Q, s);
-    for (uint64_t i = 0; i < n; ++i, p += 3) {
+    for (size_t i = 0; i < n; ++i, p += 3) {
         if (p[0] != in[0] || p[1] != in[1] || p[2] != in[2]) {
             in[0] = out[0] = p[0];
             in[1] = out[1] = p[1];
@@ -167,6 +176,13 @@ void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, c
         p[1] = out[1];
         p[2] = out[2];
     }
+}
+
+template <class T>
+void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, const Shifts& s) {
+    ParallelFor(n, kNsPerHslPixel, [&](uint64_t b, uint64_t e) {
+        AdjustRange(p + b * channels, static_cast<size_t>(e - b), channels, norm, Q, s);
+    });
 }
 
 // Results of AdjustHslColor for recent 8-bit colours under one adjustment.
@@ -289,13 +305,13 @@ void CImageProcessor::AdjustHslColor(BYTE* pixel, int hue, int saturation, int l
 int CImageProcessor::GreenToGray(CScanImage* image) {
     if (!image || image->GetChannels() != 3 || !image->GetBits()) return 0;
     const uint64_t n = PixelCount(image);
-    if (image->GetBitsPerChannel() == 8) {
-        BYTE* p = image->GetBits();
-        for (uint64_t i = 0; i < n; ++i, p += 3) p[0] = p[2] = p[1];
-    } else {
-        WORD* p = reinterpret_cast<WORD*>(image->GetBits());
-        for (uint64_t i = 0; i < n; ++i, p += 3) p[0] = p[2] = p[1];
-    }
+    auto grey = [n](auto* p) {
+        ParallelFor(n, kNsPerCopiedPixel, [p](uint64_t b, uint64_t e) {
+            for (auto *q = p + 3 * b, *end = p + 3 * e; q != end; q += 3) q[0] = q[2] = q[1];
+        });
+    };
+    if (image->GetBitsPerChannel() == 8) grey(image->GetBits());
+    else grey(reinterpret_cast<WORD*>(image->GetBits()));
     return 1;
 }
 
@@ -310,15 +326,19 @@ int CImageProcessor::ExtractChannelImage(const CScanImage* source, CScanImage* t
         for (int i = 0; i < 256 && pal; ++i) pal[3 * i] = pal[3 * i + 1] = pal[3 * i + 2] = static_cast<BYTE>(i);
         const BYTE* s = source->GetBits();
         BYTE* t = target->GetBits();
-        for (uint64_t i = 0; i < n; ++i) t[i] = s[3 * i + 1];
+        ParallelFor(n, kNsPerCopiedPixel, [=](uint64_t b, uint64_t e) {
+            for (size_t i = static_cast<size_t>(b); i < static_cast<size_t>(e); ++i) t[i] = s[3 * i + 1];
+        });
         return 1;
     }
-    if (!target->Create(1, 16, source->GetWidth(), source->GetHeight(), source->GetXResolution(),
-                        source->GetYResolution()))
+    if (!target->CreateForOverwrite(1, 16, source->GetWidth(), source->GetHeight(), source->GetXResolution(),
+                                    source->GetYResolution()))
         return 0;
     const WORD* s = reinterpret_cast<const WORD*>(source->GetBits());
     WORD* t = reinterpret_cast<WORD*>(target->GetBits());
-    for (uint64_t i = 0; i < n; ++i) t[i] = s[3 * i];
+    ParallelFor(n, kNsPerCopiedPixel, [=](uint64_t b, uint64_t e) {
+        for (size_t i = static_cast<size_t>(b); i < static_cast<size_t>(e); ++i) t[i] = s[3 * i];
+    });
     return 1;
 }
 
@@ -327,19 +347,36 @@ int CImageProcessor::ThresholdRgb(CScanImage* image, WORD level) {
     const int bits = image->GetBitsPerChannel();
     if ((bits != 8 && bits != 16) || image->GetChannels() != 3 || !image->GetBits()) return 0;
     const uint64_t n = PixelCount(image);
-    if (bits == 8) {
-        BYTE* p = image->GetBits();
-        for (uint64_t i = 0; i < n; ++i, p += 3) {
-            const unsigned y = (19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6;
-            p[0] = p[1] = p[2] = y > level ? 255 : 0;
-        }
-    } else {
-        WORD* p = reinterpret_cast<WORD*>(image->GetBits());
-        for (uint64_t i = 0; i < n; ++i, p += 3) {
-            const unsigned y = (19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6;
-            p[0] = p[1] = p[2] = y > level ? 65535 : 0;
-        }
-    }
+    auto threshold = [n, level](auto* p, auto white) {
+        ParallelFor(n, kNsPerThresholdPixel, [=](uint64_t b, uint64_t e) {
+            auto* q = p + 3 * b;
+            auto* const end = p + 3 * e;
+            if constexpr (sizeof(*p) == 1 && sizeof(void*) == 4 && std::endian::native == std::endian::little) {
+                // 32-bit code: four 8-bit pixels as three words (measured faster there).
+                auto lit = [level](uint32_t r, uint32_t g, uint32_t bl) {
+                    return ((19u * r + 38u * g + 7u * bl) >> 6) > level ? 0xFFu : 0u;
+                };
+                for (; end - q >= 12; q += 12) {
+                    uint32_t w[3];
+                    std::memcpy(w, q, 12);
+                    const uint32_t a = lit(w[0] & 0xFF, (w[0] >> 8) & 0xFF, (w[0] >> 16) & 0xFF);
+                    const uint32_t c = lit(w[0] >> 24, w[1] & 0xFF, (w[1] >> 8) & 0xFF);
+                    const uint32_t d = lit((w[1] >> 16) & 0xFF, w[1] >> 24, w[2] & 0xFF);
+                    const uint32_t f = lit((w[2] >> 8) & 0xFF, (w[2] >> 16) & 0xFF, w[2] >> 24);
+                    w[0] = a | a << 8 | a << 16 | c << 24;
+                    w[1] = c | c << 8 | d << 16 | d << 24;
+                    w[2] = d | f << 8 | f << 16 | f << 24;
+                    std::memcpy(q, w, 12);
+                }
+            }
+            for (; q != end; q += 3) {
+                const unsigned y = (19u * q[0] + 38u * q[1] + 7u * q[2]) >> 6;
+                q[0] = q[1] = q[2] = y > level ? white : 0;
+            }
+        });
+    };
+    if (bits == 8) threshold(image->GetBits(), BYTE{255});
+    else threshold(reinterpret_cast<WORD*>(image->GetBits()), WORD{65535});
     return 1;
 }
 
@@ -347,10 +384,17 @@ int CImageProcessor::ApplyContrast(CScanImage* image, int level) {
     if (!image || image->GetChannels() != 3 || !image->GetBits()) return 0;
     const int bits = image->GetBitsPerChannel();
     if (bits != 8 && bits != 16) return 0;
-    GreenToGray(image);
     CLookupTable table(bits);
     BuildContrastLut(level, &table);
-    for (int k = 0; k < 3; ++k) ApplyLutToChannel(image, k, &table);
+    // The green sample to all three, then the table to each: one pass.
+    const uint64_t n = PixelCount(image);
+    auto lineArt = [n](auto* p, const auto* t) {
+        ParallelFor(n, kNsPerCopiedPixel, [=](uint64_t b, uint64_t e) {
+            for (auto *q = p + 3 * b, *end = p + 3 * e; q != end; q += 3) q[0] = q[1] = q[2] = t[q[1]];
+        });
+    };
+    if (bits == 8) lineArt(image->GetBits(), table.GetData());
+    else lineArt(reinterpret_cast<WORD*>(image->GetBits()), table.GetData16());
     return 1;
 }
 
@@ -361,12 +405,14 @@ int CImageProcessor::Expand8To16(CScanImage* target, const CScanImage* source) {
         source->GetWidth() != target->GetWidth() || source->GetHeight() != target->GetHeight())
         return 0;
     if (CScanImage::BlockSize(48, target->GetWidth(), target->GetHeight()) > CScanImage::kMaxBlockBytes) return 0;
-    if (!target->Create(3, 16, target->GetWidth(), target->GetHeight(), target->GetXResolution(),
-                        target->GetYResolution()))
+    if (!target->CreateForOverwrite(3, 16, target->GetWidth(), target->GetHeight(), target->GetXResolution(),
+                                    target->GetYResolution()))
         return 0;
     const uint64_t n = 3 * PixelCount(target);
     const BYTE* s = source->GetBits();
     WORD* t = reinterpret_cast<WORD*>(target->GetBits());
-    for (uint64_t i = 0; i < n; ++i) t[i] = static_cast<WORD>(s[i] << 8);
+    ParallelFor(n, kNsPerWidenedSample, [=](uint64_t b, uint64_t e) {
+        for (size_t i = static_cast<size_t>(b); i < static_cast<size_t>(e); ++i) t[i] = static_cast<WORD>(s[i] << 8);
+    });
     return 1;
 }

@@ -111,7 +111,10 @@ int CImageFile::ReadBmpMemory(const BYTE* d, uint64_t size, CScanImage** image) 
 
     auto img = std::make_unique<CScanImage>();
     try {
-        if (!img->Create(channels, bits, width, height, xRes, yRes)) return 1;
+        // Whole-byte rows are written completely; packed ones are ORed into a cleared block.
+        const BOOL made = bitCount >= 8 ? img->CreateForOverwrite(channels, bits, width, height, xRes, yRes)
+                                        : img->Create(channels, bits, width, height, xRes, yRes);
+        if (!made) return 1;
     } catch (...) {
         return 1;
     }
@@ -365,9 +368,12 @@ int CImageFile::ReadTiffMemory(const BYTE* data, uint64_t size, CScanImage* imag
         !CScanImage::BlockSize(static_cast<int>(depth), W, H, "CImageFile::ReadTiff"))
         return fail(kErrFormat);
     try {
-        if (!image->Create(static_cast<WORD>(spp), static_cast<WORD>(bps), static_cast<LONG>(width),
-                           static_cast<LONG>(height), static_cast<LONG>(xRes), static_cast<LONG>(yRes)))
-            return fail(kErrFormat);
+        // Every byte of the block is written below, except the packed rows of 1-bit images.
+        const WORD c = static_cast<WORD>(spp), b = static_cast<WORD>(bps);
+        const LONG w = static_cast<LONG>(width), h = static_cast<LONG>(height);
+        const BOOL made = depth == 1 ? image->Create(c, b, w, h, static_cast<LONG>(xRes), static_cast<LONG>(yRes))
+                                     : image->CreateForOverwrite(c, b, w, h, static_cast<LONG>(xRes), static_cast<LONG>(yRes));
+        if (!made) return fail(kErrFormat);
     } catch (...) {
         return fail(kErrFormat);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageProcessor.h"
+#include "ImageWorkers.h"
 #include "ImagingInternal.h"
 
 using namespace z58img;
@@ -27,44 +28,61 @@ void CopyPalette(const CScanImage& from, CScanImage& to) {
         std::memcpy(to.GetPalette(), from.GetPalette(), CScanImage::PaletteSize(from.GetDepth()));
 }
 
-template <size_t N>
-void MirrorRows(BYTE* p, uint64_t w, uint64_t h) {
-    BYTE tmp[N];
-    for (uint64_t y = 0; y < h; ++y) {
-        BYTE* row = p + y * w * N;
-        for (uint64_t a = 0, b = w - 1; a < b; ++a, --b) {
-            std::memcpy(tmp, row + a * N, N);
-            std::memcpy(row + a * N, row + b * N, N);
-            std::memcpy(row + b * N, tmp, N);
-        }
-    }
-}
+// Rough single-thread costs per pixel, for the split into worker parts.
+constexpr double kNsPerMovedPixel = 2.0;
+constexpr double kNsPerTurnedPixel = 5.0;
 
 template <size_t N>
+void MirrorRows(BYTE* p, uint64_t w, uint64_t h) {
+    if (w < 2) return;
+    z58img::ParallelFor(h, kNsPerMovedPixel * static_cast<double>(w), [=](uint64_t y0, uint64_t y1) {
+        BYTE tmp[N];
+        for (uint64_t y = y0; y < y1; ++y) {
+            BYTE* a = p + y * w * N;
+            BYTE* b = a + (w - 1) * N;
+            for (; a < b; a += N, b -= N) {
+                std::memcpy(tmp, a, N);
+                std::memcpy(a, b, N);
+                std::memcpy(b, tmp, N);
+            }
+        }
+    });
+}
+
+// Pixel i and pixel n - 1 - i exchange places for every i below n / 2.
+template <size_t N>
 void ReversePixels(BYTE* p, uint64_t n) {
-    BYTE tmp[N];
     if (n < 2) return;
-    for (uint64_t a = 0, b = n - 1; a < b; ++a, --b) {
-        std::memcpy(tmp, p + a * N, N);
-        std::memcpy(p + a * N, p + b * N, N);
-        std::memcpy(p + b * N, tmp, N);
-    }
+    z58img::ParallelFor(n / 2, 2 * kNsPerMovedPixel, [=](uint64_t i0, uint64_t i1) {
+        BYTE tmp[N];
+        BYTE* a = p + i0 * N;
+        BYTE* b = p + (n - 1 - i0) * N;
+        for (BYTE* end = p + i1 * N; a != end; a += N, b -= N) {
+            std::memcpy(tmp, a, N);
+            std::memcpy(a, b, N);
+            std::memcpy(b, tmp, N);
+        }
+    });
 }
 
 // Quarter turn clockwise: source (x, y) goes to (h - 1 - y, x) of a w-row, h-column target. Done in
-// tiles so that both sides stay in cache.
+// tiles so that both sides stay in cache; bands of tile rows go to the workers.
 template <size_t N>
 void TurnClockwise(const BYTE* src, BYTE* dst, uint64_t w, uint64_t h) {
     constexpr uint64_t kTile = 64;
-    for (uint64_t y0 = 0; y0 < h; y0 += kTile)
-        for (uint64_t x0 = 0; x0 < w; x0 += kTile) {
-            const uint64_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-            for (uint64_t y = y0; y < y1; ++y) {
-                const BYTE* s = src + (y * w + x0) * N;
-                BYTE* d = dst + (x0 * h + (h - 1 - y)) * N;
-                for (uint64_t x = x0; x < x1; ++x, s += N, d += h * N) std::memcpy(d, s, N);
+    const uint64_t bands = (h + kTile - 1) / kTile;
+    z58img::ParallelFor(bands, kNsPerTurnedPixel * static_cast<double>(w * kTile), [=](uint64_t b0, uint64_t b1) {
+        for (uint64_t y0 = b0 * kTile; y0 < std::min(h, b1 * kTile); y0 += kTile)
+            for (uint64_t x0 = 0; x0 < w; x0 += kTile) {
+                const uint64_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
+                for (uint64_t y = y0; y < y1; ++y) {
+                    const BYTE* s = src + (y * w + x0) * N;
+                    BYTE* d = dst + (x0 * h + (h - 1 - y)) * N;
+                    const size_t step = static_cast<size_t>(h) * N;
+                    for (const BYTE* end = s + (x1 - x0) * N; s != end; s += N, d += step) std::memcpy(d, s, N);
+                }
             }
-        }
+    });
 }
 
 }  // namespace
@@ -83,12 +101,15 @@ int CImageProcessor::Flip(CScanImage* image, int mode) {
         }
     } else if (mode == 0) {
         const size_t rowLen = static_cast<size_t>(w * n);
-        std::vector<BYTE> tmp(rowLen);
-        for (uint64_t a = 0, b = h - 1; h && a < b; ++a, --b) {
-            std::memcpy(tmp.data(), p + a * rowLen, rowLen);
-            std::memcpy(p + a * rowLen, p + b * rowLen, rowLen);
-            std::memcpy(p + b * rowLen, tmp.data(), rowLen);
-        }
+        z58img::ParallelFor(h / 2, 0.1 * static_cast<double>(rowLen), [=](uint64_t a0, uint64_t a1) {
+            std::vector<BYTE> tmp(rowLen);
+            for (uint64_t a = a0; a < a1; ++a) {
+                const uint64_t b = h - 1 - a;
+                std::memcpy(tmp.data(), p + a * rowLen, rowLen);
+                std::memcpy(p + a * rowLen, p + b * rowLen, rowLen);
+                std::memcpy(p + b * rowLen, tmp.data(), rowLen);
+            }
+        });
     }
     return 1;
 }
@@ -108,8 +129,8 @@ int CImageProcessor::Rotate(CScanImage* image, float angle) {
     }
     if (angle != 90.0f) return 1;
     CScanImage turned;
-    if (!turned.Create(image->GetChannels(), image->GetBitsPerChannel(), image->GetHeight(), image->GetWidth(),
-                       image->GetYResolution(), image->GetXResolution()))
+    if (!turned.CreateForOverwrite(image->GetChannels(), image->GetBitsPerChannel(), image->GetHeight(),
+                                   image->GetWidth(), image->GetYResolution(), image->GetXResolution()))
         return 0;  // no memory: the image stays as it was
     CopyPalette(*image, turned);
     switch (n) {
@@ -129,16 +150,15 @@ int CImageProcessor::Crop(CScanImage* image, int left, int top, int right, int b
     if (left < 0 || top < 0 || right > image->GetWidth() || bottom > image->GetHeight() || left >= right ||
         top >= bottom)
         return 0;
-    CScanImage cut;
-    if (!cut.Create(image->GetChannels(), image->GetBitsPerChannel(), right - left, bottom - top,
-                    image->GetXResolution(), image->GetYResolution()))
-        return 0;
-    CopyPalette(*image, cut);
-    const uint64_t w = static_cast<uint64_t>(image->GetWidth());
+    // The kept rows move forward within the block, each to an offset not after its own and before
+    // every later row's, in row order; then the block gives its end back. No second block is
+    // needed, and the result is the one a cut from a working copy gives.
+    const size_t w = static_cast<size_t>(image->GetWidth());
     const size_t rowBytes = static_cast<size_t>(right - left) * n;
-    for (int r = 0; r < bottom - top; ++r)
-        std::memcpy(cut.GetBits() + r * rowBytes, image->GetBits() + ((top + r) * w + left) * n, rowBytes);
-    image->SwapContents(cut);
+    BYTE* bits = image->GetBits();
+    for (size_t r = 0; r < static_cast<size_t>(bottom - top); ++r)
+        std::memmove(bits + r * rowBytes, bits + ((top + r) * w + left) * n, rowBytes);
+    image->ShrinkTo(right - left, bottom - top);
     return 1;
 }
 
@@ -202,49 +222,53 @@ void CImageProcessor::Resample(const BYTE* src, BYTE* dst, int srcW, int srcH, c
     for (int j = 0; j < n; ++j) cols[j] = MakeTaps(j, stepX, srcW);
     const size_t srcRow = static_cast<size_t>(srcW) * 3;
     const size_t outRow = static_cast<size_t>(n) * 3;
-    // Source rows combined across the columns, kept while the next output rows still need them.
-    struct Slot {
-        int row = -1;
-        std::vector<double> v;
-    };
-    Slot slots[4];
-    for (auto& sl : slots) sl.v.resize(outRow);
-    auto horizontal = [&](int row, double* v) {
-        const BYTE* p0 = src + static_cast<size_t>(row) * srcRow;
-        for (int j = 0; j < n; ++j) {
-            const Taps& c = cols[j];
-            for (int s = 0; s < 3; ++s) {
-                const BYTE* p = p0 + s;
-                v[3 * j + s] = c.w[0] * p[c.idx[0] * 3] + c.w[1] * p[c.idx[1] * 3] + c.w[2] * p[c.idx[2] * 3] +
-                               c.w[3] * p[c.idx[3] * 3];
+    // Output rows go to the workers in bands; each keeps the source rows combined across the
+    // columns while its next output rows still need them.
+    const double nsPerRow = 2.0 * static_cast<double>(outRow) * std::max(1.0, stepY);
+    z58img::ParallelFor(static_cast<uint64_t>(r), nsPerRow, [&](uint64_t i0, uint64_t i1) {
+        struct Slot {
+            int row = -1;
+            std::vector<double> v;
+        };
+        Slot slots[4];
+        for (auto& sl : slots) sl.v.resize(outRow);
+        auto horizontal = [&](int row, double* v) {
+            const BYTE* p0 = src + static_cast<size_t>(row) * srcRow;
+            for (int j = 0; j < n; ++j) {
+                const Taps& c = cols[j];
+                for (int s = 0; s < 3; ++s) {
+                    const BYTE* p = p0 + s;
+                    v[3 * j + s] = c.w[0] * p[c.idx[0] * 3] + c.w[1] * p[c.idx[1] * 3] + c.w[2] * p[c.idx[2] * 3] +
+                                   c.w[3] * p[c.idx[3] * 3];
+                }
+            }
+        };
+        for (int i = static_cast<int>(i0); i < static_cast<int>(i1); ++i) {
+            const Taps rows = MakeTaps(i, stepY, srcH);
+            const double* v[4];
+            bool keep[4] = {false, false, false, false};
+            for (int k = 0; k < 4; ++k)
+                for (int q = 0; q < 4; ++q)
+                    if (slots[q].row == rows.idx[k]) keep[q] = true;
+            for (int k = 0; k < 4; ++k) {
+                int q = 0;
+                while (q < 4 && slots[q].row != rows.idx[k]) ++q;
+                if (q == 4) {
+                    q = 0;
+                    while (keep[q]) ++q;
+                    horizontal(rows.idx[k], slots[q].v.data());
+                    slots[q].row = rows.idx[k];
+                    keep[q] = true;
+                }
+                v[k] = slots[q].v.data();
+            }
+            BYTE* out = dst + static_cast<size_t>(i) * outRow;
+            for (size_t e = 0; e < outRow; ++e) {
+                const double x = rows.w[0] * v[0][e] + rows.w[1] * v[1][e] + rows.w[2] * v[2][e] + rows.w[3] * v[3][e];
+                out[e] = x <= 0 ? 0 : x >= 255 ? 255 : static_cast<BYTE>(x);
             }
         }
-    };
-    for (int i = 0; i < r; ++i) {
-        const Taps rows = MakeTaps(i, stepY, srcH);
-        const double* v[4];
-        bool keep[4] = {false, false, false, false};
-        for (int k = 0; k < 4; ++k)
-            for (int q = 0; q < 4; ++q)
-                if (slots[q].row == rows.idx[k]) keep[q] = true;
-        for (int k = 0; k < 4; ++k) {
-            int q = 0;
-            while (q < 4 && slots[q].row != rows.idx[k]) ++q;
-            if (q == 4) {
-                q = 0;
-                while (keep[q]) ++q;
-                horizontal(rows.idx[k], slots[q].v.data());
-                slots[q].row = rows.idx[k];
-                keep[q] = true;
-            }
-            v[k] = slots[q].v.data();
-        }
-        BYTE* out = dst + static_cast<size_t>(i) * outRow;
-        for (size_t e = 0; e < outRow; ++e) {
-            const double x = rows.w[0] * v[0][e] + rows.w[1] * v[1][e] + rows.w[2] * v[2][e] + rows.w[3] * v[3][e];
-            out[e] = x <= 0 ? 0 : x >= 255 ? 255 : static_cast<BYTE>(x);
-        }
-    }
+    });
 }
 
 int CImageProcessor::ScaleImage(CScanImage* target, const CScanImage* source, int width, int height) {
@@ -255,7 +279,7 @@ int CImageProcessor::ScaleImage(CScanImage* target, const CScanImage* source, in
     const int n = OutCount(source->GetWidth(), f.xPercent), r = OutCount(source->GetHeight(), f.yPercent);
     CScanImage scaled;
     if (n <= 0 || r <= 0 ||
-        !scaled.Create(3, 8, n, r, source->GetXResolution(), source->GetYResolution()))
+        !scaled.CreateForOverwrite(3, 8, n, r, source->GetXResolution(), source->GetYResolution()))
         return 0;
     Resample(source->GetBits(), scaled.GetBits(), source->GetWidth(), source->GetHeight(), f);
     target->SwapContents(scaled);

@@ -1,9 +1,12 @@
 // Histograms, clip points, automatic range and the automatic film correction.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "ImageProcessor.h"
+#include "ImageWorkers.h"
 #include "ImagingInternal.h"
 
 using namespace z58img;
@@ -20,18 +23,81 @@ void Clear(HistogramRecord* rec, const CScanImage* image) {
 }
 
 // Counts samples and luma; colour channels go to rgb0..rgb0+2 and luma to lumaIndex.
-template <class T, size_t Bins>
-void Count(const T* p, uint64_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
+template <class T>
+void CountRange(const T* p, size_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
     if (channels == 1) {
-        for (uint64_t i = 0; i < n; ++i) ++bins[p[i]][0];
+        for (size_t i = 0; i < n; ++i) ++bins[p[i]][0];
         return;
     }
-    for (uint64_t i = 0; i < n; ++i, p += 3) {
+    for (size_t i = 0; i < n; ++i, p += 3) {
         ++bins[p[0]][rgb0];
         ++bins[p[1]][rgb0 + 1];
         ++bins[p[2]][rgb0 + 2];
         ++bins[(19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6][lumaIndex];
     }
+}
+
+// 8-bit samples: the counts go to bins of this call, by channel (one scaled index per count, no
+// register for their base), added into the record's layout at the end. Neighbouring pixels often
+// count into the same bins, and each count would wait for the one before: odd pixels count into a
+// second set.
+void CountRange8(const BYTE* p, size_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
+    int32_t even[4][256] = {}, odd[4][256] = {};
+    const BYTE* const end = p + channels * (n & ~size_t{1});
+    if (channels == 1) {
+        for (; p != end; p += 2) {
+            ++even[0][p[0]];
+            ++odd[0][p[1]];
+        }
+    } else {
+        for (; p != end; p += 6) {
+            ++even[0][p[0]];
+            ++even[1][p[1]];
+            ++even[2][p[2]];
+            ++even[3][(19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6];
+            ++odd[0][p[3]];
+            ++odd[1][p[4]];
+            ++odd[2][p[5]];
+            ++odd[3][(19u * p[3] + 38u * p[4] + 7u * p[5]) >> 6];
+        }
+    }
+    CountRange(p, n & 1, channels, bins, rgb0, lumaIndex);
+    const int counted = channels == 1 ? 1 : 4;
+    const int into[4] = {channels == 1 ? 0 : rgb0, rgb0 + 1, rgb0 + 2, lumaIndex};
+    for (int v = 0; v < 256; ++v)
+        for (int c = 0; c < counted; ++c) bins[v][into[c]] += even[c][v] + odd[c][v];
+}
+
+template <class T>
+void CountPart(const T* p, size_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
+    if constexpr (sizeof(T) == 1) CountRange8(p, n, channels, bins, rgb0, lumaIndex);
+    else CountRange(p, n, channels, bins, rgb0, lumaIndex);
+}
+
+// Rough single-thread cost of counting one pixel, for the split into worker parts.
+constexpr double kNsPerCountedPixel = 2.0;
+
+// The workers count into bins of their own (the first part into the record), added up at the end:
+// the same counts whatever the split.
+template <class T, size_t Bins>
+void Count(const T* p, uint64_t n, int channels, int32_t (*bins)[4], int rgb0, int lumaIndex) {
+    // Every further part counts at least as many pixels as it has bins to add up (1 MiB of them
+    // for 16-bit samples).
+    const double ns = kNsPerCountedPixel * channels;
+    const uint64_t parts = std::min<uint64_t>(z58img::PartCount(n, ns), 1 + n / Bins);
+    if (parts == 1) {
+        CountPart(p, static_cast<size_t>(n), channels, bins, rgb0, lumaIndex);
+        return;
+    }
+    std::vector<int32_t> own((parts - 1) * Bins * 4, 0);
+    z58img::ParallelSplit(n, parts, [&](uint64_t k, uint64_t b, uint64_t e) {
+        int32_t(*into)[4] = k ? reinterpret_cast<int32_t(*)[4]>(&own[(k - 1) * Bins * 4]) : bins;
+        CountPart(p + b * channels, static_cast<size_t>(e - b), channels, into, rgb0, lumaIndex);
+    });
+    const int32_t* flat = own.data();
+    for (uint64_t k = 1; k < parts; ++k, flat += Bins * 4)
+        for (size_t i = 0; i < Bins; ++i)
+            for (int c = 0; c < 4; ++c) bins[i][c] += flat[4 * i + c];
 }
 
 // Which bins the image counts into: 8 or 16, 0 when nothing is counted.
@@ -182,13 +248,13 @@ int CImageProcessor::AGFunc(AGFuncParams p) {
         ScaleLut(tables[c], gain);
         InvertLut(tables[c]);
     }
-    for (int c = 0; c < 3; ++c) ApplyLutToChannel(copy.get(), c, tables[c]);
+    ApplyLutRgb(copy.get(), tables[0], tables[1], tables[2]);
     int lows2[4] = {0, 0, 0, 0}, highs2[4] = {255, 255, 255, 255};
     ComputeHistogram(copy.get(), rec.get(), 0.1f, 99.9f, lows2, highs2);
     for (int c = 0; c < 3; ++c) StretchLut(lows2[c], highs2[c], tables[c]);
     for (auto* t : tables) LutGamma(0.25f, t);
     if (p.apply)
-        for (int c = 0; c < 3; ++c) ApplyLutToChannel(image, c, tables[c]);
+        ApplyLutRgb(image, tables[0], tables[1], tables[2]);
     setGains(1.0f);
     return 1;
 }

@@ -76,6 +76,9 @@ public:
     void Lut8To16(const CLookupTable* src8, CLookupTable* out16);
     void LutFromQuads(CLookupTable* table, const uint32_t* src256);
     int ApplyLutToChannel(CScanImage* image, int sample, const CLookupTable* table);
+    // The three ApplyLutToChannel calls of a colour image (red table to sample 0, green to 1, blue
+    // to 2) in one pass; the same results and the same refusals.
+    int ApplyLutRgb(CScanImage* image, const CLookupTable* red, const CLookupTable* green, const CLookupTable* blue);
     int ApplyLutGray(CScanImage* image, const CLookupTable* table);
 
     // ---- colour and channel operations ----

@@ -1,10 +1,12 @@
 // Tone-table operations and applying tables to images.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "ImageProcessor.h"
+#include "ImageWorkers.h"
 #include "ImagingInternal.h"
 
 using namespace z58img;
@@ -47,6 +49,65 @@ bool Transform(CLookupTable* t, F f) {
 
 inline int ClampInt(long long v, int M) { return v < 0 ? 0 : v > M ? M : static_cast<int>(v); }
 
+// Rough single-thread costs per pixel, for the split into worker parts.
+constexpr double kNsPerMappedPixel = 1.0;
+constexpr double kNsPerLumaPixel = 2.0;
+
+// Maps each of the three interleaved samples of n pixels through its own table, in one pass.
+template <class T>
+void MapPixels(T* p, uint64_t n, const T* t0, const T* t1, const T* t2) {
+    ParallelFor(n, kNsPerMappedPixel, [=](uint64_t b, uint64_t e) {
+        T* q = p + 3 * b;
+        T* const end = p + 3 * e;
+        if constexpr (sizeof(T) == 1 && sizeof(void*) == 4 && std::endian::native == std::endian::little) {
+            // 32-bit code: four 8-bit pixels as three words, fewer loads and stores (measured faster
+            // there, slower in 64-bit code).
+            auto at = [](const BYTE* t, uint32_t w, int byte) { return uint32_t(t[(w >> (8 * byte)) & 0xFF]) << (8 * byte); };
+            for (; end - q >= 12; q += 12) {
+                uint32_t w[3];
+                std::memcpy(w, q, 12);
+                w[0] = at(t0, w[0], 0) | at(t1, w[0], 1) | at(t2, w[0], 2) | at(t0, w[0], 3);
+                w[1] = at(t1, w[1], 0) | at(t2, w[1], 1) | at(t0, w[1], 2) | at(t1, w[1], 3);
+                w[2] = at(t2, w[2], 0) | at(t0, w[2], 1) | at(t1, w[2], 2) | at(t2, w[2], 3);
+                std::memcpy(q, w, 12);
+            }
+        }
+        for (; q != end; q += 3) {
+            const T a = t0[q[0]], g = t1[q[1]], c = t2[q[2]];
+            q[0] = a;
+            q[1] = g;
+            q[2] = c;
+        }
+    });
+}
+
+// Maps every `stride`-th sample of n through the table.
+template <class T>
+void MapSamples(T* p, uint64_t n, size_t stride, const T* t) {
+    ParallelFor(n, kNsPerMappedPixel, [=](uint64_t b, uint64_t e) {
+        for (T *q = p + stride * b, *end = p + stride * e; q != end; q += stride) *q = t[*q];
+    });
+}
+
+// Sum of the luma (19 R + 38 G + 7 B) / 64 of n pixels: 64 times the sum for 8-bit samples (the
+// real formula's terms are multiples of 1/64), the sum of the shifted lumas for 16-bit ones.
+template <class T>
+uint64_t LumaSum(const T* p, uint64_t n) {
+    const uint64_t parts = PartCount(n, kNsPerLumaPixel);
+    std::vector<uint64_t> sums(parts, 0);
+    ParallelSplit(n, parts, [&](uint64_t k, uint64_t b, uint64_t e) {
+        uint64_t s = 0;
+        for (const T *q = p + 3 * b, *end = p + 3 * e; q != end; q += 3) {
+            const uint32_t y = 19u * q[0] + 38u * q[1] + 7u * q[2];
+            s += sizeof(T) == 1 ? y : y >> 6;
+        }
+        sums[k] = s;
+    });
+    uint64_t total = 0;
+    for (uint64_t s : sums) total += s;
+    return total;
+}
+
 }  // namespace
 
 CImageProcessor::CImageProcessor() { Norms(); }
@@ -67,15 +128,12 @@ int CImageProcessor::LutContrast(const CScanImage* image, int level, CLookupTabl
         return 0;
     const uint64_t n = static_cast<uint64_t>(image->GetWidth()) * static_cast<uint64_t>(image->GetHeight());
     if (n == 0) return 0;
-    double sum = 0.0;
-    if (table->GetBits() == 8) {
-        const BYTE* p = image->GetBits();
-        for (uint64_t i = 0; i < n; ++i, p += 3) sum += (19.0 * p[0] + 38.0 * p[1] + 7.0 * p[2]) / 64.0;
-    } else {
-        const WORD* p = reinterpret_cast<const WORD*>(image->GetBits());
-        for (uint64_t i = 0; i < n; ++i, p += 3)
-            sum += static_cast<double>((19u * p[0] + 38u * p[1] + 7u * p[2]) >> 6);
-    }
+    // The real sum of the lumas, added pixel by pixel, is exact: every term is a multiple of 1/64
+    // (8-bit) or an integer (16-bit), and no partial sum of an image that fits in memory reaches
+    // 2^53 / 64. So it equals the integer sum, which the workers form in any order.
+    double sum;
+    if (table->GetBits() == 8) sum = static_cast<double>(LumaSum(image->GetBits(), n)) / 64.0;
+    else sum = static_cast<double>(LumaSum(reinterpret_cast<const WORD*>(image->GetBits()), n));
     const int m = static_cast<int>((static_cast<double>(n / 2) + sum) / static_cast<double>(n));
     if (table->GetBits() == 8) {
         if (level < 0) {
@@ -236,15 +294,24 @@ int CImageProcessor::ApplyLutToChannel(CScanImage* image, int sample, const CLoo
     if (bits != 8 && bits != 16) return 1;
     if (image->GetChannels() != 3 || table->GetBits() != bits || !image->GetBits()) return 0;
     const uint64_t n = PixelCount(image);
-    if (bits == 8) {
-        const BYTE* t = table->GetData();
-        BYTE* p = image->GetBits() + sample;
-        for (uint64_t i = 0; i < n; ++i, p += 3) *p = t[*p];
-    } else {
-        const WORD* t = table->GetData16();
-        WORD* p = reinterpret_cast<WORD*>(image->GetBits()) + sample;
-        for (uint64_t i = 0; i < n; ++i, p += 3) *p = t[*p];
-    }
+    if (bits == 8) MapSamples(image->GetBits() + sample, n, 3, table->GetData());
+    else MapSamples(reinterpret_cast<WORD*>(image->GetBits()) + sample, n, 3, table->GetData16());
+    return 1;
+}
+
+int CImageProcessor::ApplyLutRgb(CScanImage* image, const CLookupTable* red, const CLookupTable* green,
+                                 const CLookupTable* blue) {
+    if (!image || !red || !green || !blue) return 0;
+    const int bits = image->GetBitsPerChannel();
+    if (bits != 8 && bits != 16) return 1;
+    if (image->GetChannels() != 3 || !image->GetBits() || red->GetBits() != bits || green->GetBits() != bits ||
+        blue->GetBits() != bits)
+        return 0;
+    const uint64_t n = PixelCount(image);
+    if (bits == 8) MapPixels(image->GetBits(), n, red->GetData(), green->GetData(), blue->GetData());
+    else
+        MapPixels(reinterpret_cast<WORD*>(image->GetBits()), n, red->GetData16(), green->GetData16(),
+                  blue->GetData16());
     return 1;
 }
 
@@ -254,14 +321,7 @@ int CImageProcessor::ApplyLutGray(CScanImage* image, const CLookupTable* table) 
     if (bits != 8 && bits != 16) return 0;
     if (image->GetChannels() != 1 || table->GetBits() != bits || !image->GetBits()) return 0;
     const uint64_t n = PixelCount(image);
-    if (bits == 8) {
-        const BYTE* t = table->GetData();
-        BYTE* p = image->GetBits();
-        for (uint64_t i = 0; i < n; ++i) p[i] = t[p[i]];
-    } else {
-        const WORD* t = table->GetData16();
-        WORD* p = reinterpret_cast<WORD*>(image->GetBits());
-        for (uint64_t i = 0; i < n; ++i) p[i] = t[p[i]];
-    }
+    if (bits == 8) MapSamples(image->GetBits(), n, 1, table->GetData());
+    else MapSamples(reinterpret_cast<WORD*>(image->GetBits()), n, 1, table->GetData16());
     return 1;
 }

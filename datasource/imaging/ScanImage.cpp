@@ -42,6 +42,16 @@ size_t CScanImage::PaletteSize(int depth) {
 
 BOOL CScanImage::Create(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
                         LONG yResolution) {
+    return CreateImage(channels, bitsPerChannel, width, height, xResolution, yResolution, true);
+}
+
+BOOL CScanImage::CreateForOverwrite(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
+                                    LONG yResolution) {
+    return CreateImage(channels, bitsPerChannel, width, height, xResolution, yResolution, false);
+}
+
+BOOL CScanImage::CreateImage(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
+                             LONG yResolution, bool zeroFill) {
     delete[] m_palette;
     m_palette = nullptr;
     FreeBits();
@@ -52,7 +62,7 @@ BOOL CScanImage::Create(WORD channels, WORD bitsPerChannel, LONG width, LONG hei
     m_bitsPerChannel = bitsPerChannel;
     m_channels = channels;
     CreatePalette();
-    return AllocBits();
+    return AllocBlock(zeroFill);
 }
 
 BOOL CScanImage::CreatePalette() {
@@ -63,11 +73,13 @@ BOOL CScanImage::CreatePalette() {
     return TRUE;
 }
 
-BOOL CScanImage::AllocBits() {
+BOOL CScanImage::AllocBits() { return AllocBlock(true); }
+
+BOOL CScanImage::AllocBlock(bool zeroFill) {
     FreeBits();
     const uint64_t size = BlockSize(GetDepth(), m_width, m_height, "CScanImage::AllocBits");
     if (size == 0) return FALSE;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size));
+    HGLOBAL h = GlobalAlloc(zeroFill ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE, static_cast<SIZE_T>(size));
     if (!h) return FALSE;
     BYTE* p = static_cast<BYTE*>(GlobalLock(h));
     if (!p) {
@@ -76,6 +88,18 @@ BOOL CScanImage::AllocBits() {
     }
     m_samplesHandle = h;
     m_samples = p;
+    return TRUE;
+}
+
+BOOL CScanImage::ShrinkTo(LONG width, LONG height) {
+    const uint64_t size = BlockSize(GetDepth(), width, height, "CScanImage::ShrinkTo");
+    if (!m_samples || size == 0 || size > GetBlockSize()) return FALSE;
+    m_width = width;
+    m_height = height;
+    // A smaller movable block keeps its contents; when it cannot be resized the larger one stays.
+    GlobalUnlock(m_samplesHandle);
+    if (HGLOBAL h = GlobalReAlloc(m_samplesHandle, static_cast<SIZE_T>(size), GMEM_MOVEABLE)) m_samplesHandle = h;
+    m_samples = static_cast<BYTE*>(GlobalLock(m_samplesHandle));
     return TRUE;
 }
 
@@ -130,7 +154,7 @@ CScanImage* CScanImage::Clone() const {
     CScanImage* copy = new (std::nothrow) CScanImage;
     if (!copy) return nullptr;
     try {
-        if (!copy->Create(m_channels, m_bitsPerChannel, m_width, m_height, m_xResolution, m_yResolution)) {
+        if (!copy->CreateForOverwrite(m_channels, m_bitsPerChannel, m_width, m_height, m_xResolution, m_yResolution)) {
             delete copy;
             return nullptr;
         }

@@ -44,6 +44,10 @@ public:
     // left without samples. Throws "Create Pallette: Out of Memory!" when the palette cannot be had.
     virtual BOOL Create(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
                         LONG yResolution);
+    // As Create, but the samples are not zero-filled: for a caller that writes every sample before
+    // the image is used (a working copy, a turned, cut or scaled image, a decoded file).
+    BOOL CreateForOverwrite(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
+                            LONG yResolution);
     virtual BYTE* GetBits() const { return m_samples; }
     virtual BYTE* GetPalette() const { return m_palette; }
     virtual WORD GetChannels() const { return m_channels; }
@@ -56,6 +60,11 @@ public:
     virtual CScanImage* Clone() const;
     virtual BOOL Free();
     virtual BOOL AllocBits();
+
+    // Takes a new width and height whose sample block is not larger than the current one and gives
+    // the block's end back, keeping its first bytes (the caller has moved the samples there).
+    // Channels, bits, resolutions and palette stay. 0 when the new size needs a larger block.
+    BOOL ShrinkTo(LONG width, LONG height);
 
     // Exchanges everything this image holds with another image (no copy, cannot fail).
     void SwapContents(CScanImage& other) noexcept;
@@ -79,6 +88,9 @@ public:
 
 private:
     void Init();
+    BOOL CreateImage(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
+                     LONG yResolution, bool zeroFill);
+    BOOL AllocBlock(bool zeroFill);
     BOOL CreatePalette();
     void FreeBits();
     void FreeDisplayRows();

@@ -4,6 +4,7 @@
 // through the caller's event.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,14 @@ struct Sim {
     std::mutex mu;                        // the handle table
     std::map<HANDLE, uint64_t> handles;   // our handles are real (event) handles, so unique
     std::string lastError;
+    // Set and reset operations on the callers' request events, which a real driver does in the
+    // kernel: the test bench leaves their server requests out of the host's count.
+    std::atomic<uint32_t> eventOps{0};
+    // Time the simulated device spent on the driver's requests (performance-counter ticks).
+    std::atomic<int64_t> deviceTicks{0};
 };
+
+Sim& S();
 
 void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32_t error) {
     auto* op = reinterpret_cast<PendingOp*>(static_cast<uintptr_t>(token));
@@ -65,7 +73,10 @@ void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32
     if (op->ov) {
         op->ov->InternalHigh = bytes;
         op->ov->Internal = st == IoStatus::Ok ? 0 : ToStatus(error);
-        if (op->ov->hEvent) SetEvent(op->ov->hEvent);
+        if (op->ov->hEvent) {
+            ++S().eventOps;
+            SetEvent(op->ov->hEvent);
+        }
     }
     if (op->done) {
         SetEvent(op->done);  // the waiting caller frees op
@@ -96,6 +107,17 @@ Sim::Sim() {
 Sim& S() {
     static Sim sim;
     return sim;
+}
+
+// A request of the device, timed.
+template <class Call>
+IoResult OnDevice(Call call) {
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    IoResult r = call();
+    QueryPerformanceCounter(&t1);
+    S().deviceTicks += t1.QuadPart - t0.QuadPart;
+    return r;
 }
 
 bool Lookup(HANDLE h, uint64_t& id) {
@@ -130,7 +152,10 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         ov->Internal = r.status == IoStatus::Ok ? 0 : ToStatus(r.error);
         ov->InternalHigh = r.bytes;
         // A request that fails at once signals nothing; one that completes (or pends) does.
-        if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) SetEvent(ov->hEvent);
+        if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) {
+            ++S().eventOps;
+            SetEvent(ov->hEvent);
+        }
     }
     if (count) *count = pendMode ? 0 : r.bytes;
     if (pendMode) {
@@ -151,7 +176,10 @@ PendingOp* NewOp(OVERLAPPED* ov, LPVOID out, DWORD outSize) {
     if (ov) {
         ov->Internal = kStatusPending;
         ov->InternalHigh = 0;
-        if (ov->hEvent) ResetEvent(ov->hEvent);
+        if (ov->hEvent) {
+            ++S().eventOps;
+            ResetEvent(ov->hEvent);
+        }
     }
     return op;
 }
@@ -248,9 +276,11 @@ BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LP
         prq = &rq;
     }
     PendingOp* op = NewOp(ov, out, outSize);
-    IoResult r = S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
-                               static_cast<uint8_t*>(out), out ? outSize : 0,
-                               static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    IoResult r = OnDevice([&] {
+        return S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
+                             static_cast<uint8_t*>(out), out ? outSize : 0,
+                             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    });
     return Finish(r, ov, returned, op);
 }
 
@@ -258,8 +288,10 @@ BOOL WINAPI SimReadFile(HANDLE h, LPVOID buf, DWORD size, LPDWORD read, LPOVERLA
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
-                              static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    IoResult r = OnDevice([&] {
+        return S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
+                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
+    });
     return Finish(r, ov, read, op);
 }
 
@@ -267,7 +299,7 @@ BOOL WINAPI SimWriteFile(HANDLE h, LPCVOID buf, DWORD size, LPDWORD written, LPO
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size);
+    IoResult r = OnDevice([&] { return S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size); });
     return Finish(r, ov, written, op);
 }
 
@@ -360,7 +392,12 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     std::string j = s.dev.StateJson();
     j.pop_back();
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
-         usbsim::JsonEscape(s.lastError) + "\"}";
+         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" + std::to_string(s.eventOps.load());
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    char device[48];
+    snprintf(device, sizeof device, ",\"device_ms\":%.3f}", 1000.0 * double(s.deviceTicks.load()) / double(f.QuadPart));
+    j += device;
     if (buf && size) {
         size_t n = j.size() < size ? j.size() : size - 1;
         memcpy(buf, j.data(), n);

@@ -20,8 +20,9 @@
 //                              with bit 31 of addr set, the gamma-table space. Read returns the
 //                              bytes the stored region holds (the rest of buf gets the fill byte)
 //   SimGetState(buf, size)     JSON state (carriage, motor power, lamps, scan, the protocol-warning
-//                              count and the first warnings); returns the length needed including
-//                              the terminator
+//                              count and the first warnings, the set and reset operations on the
+//                              callers' request events, the device's time on the requests); returns
+//                              the length needed including the terminator
 //   SimAdvanceClock(ms)        move the virtual clock on
 //   SimTracePath(path)         write the request trace to this file (null or "" stops it)
 //   SimIsAttached()            the scanner is plugged in

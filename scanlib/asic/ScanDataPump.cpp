@@ -247,8 +247,7 @@ void ScanDataPump::RunReader() {
         const uint64_t rem = remaining_.load();
         if (rem == 0 || ringSize_ - filled_.load() < pieceSize_) {
             busy_ = true;
-            event_.Wait(kIdleWaitMs);
-            event_.Reset();
+            if (event_.Wait(kIdleWaitMs)) event_.Reset();  // a wait that timed out left it clear
             busy_ = false;
             continue;
         }
@@ -283,12 +282,14 @@ void ScanDataPump::RunReader() {
         }
         active_ = false;
         readTimeMs_ += link_->TickCount() - t0;
+        WakeConsumer();
     }
     // The count at the end, unless a transfer failed or was aborted: then an announced read may be
     // left open, and register traffic would run into it.
     uint32_t unused = 0;
     if (error_ == 0) link_->ReadRegister24(0x4B, &unused);
     readerLeft_ = true;
+    WakeConsumer();
 }
 
 std::atomic<bool> ScanDataPump::unloading_{false};
@@ -365,8 +366,14 @@ bool ScanDataPump::TakeInto(BYTE* destination, uint32_t length, uint32_t waitRou
             length = avail;
             break;
         }
-        event_.Set();
-        link_->Sleep(kTakeSleepMs);
+        // The event only wakes a reader that idles; the reader wakes this wait after each piece.
+        // A round without a piece also passes the driver's clock, on which the wait ends.
+        if (busy_.load()) event_.Set();
+        waiting_ = true;
+        bool moved = filled_.load() >= length || error_.load() != 0 || remaining_.load() == 0;
+        if (!moved && (moved = dataEvent_.Wait(kTakeSleepMs))) dataEvent_.Reset();
+        waiting_ = false;
+        if (!moved) link_->Sleep(kTakeSleepMs);
         if (++rounds > waitRounds) return false;
         avail = filled_.load();
     }
@@ -397,9 +404,38 @@ bool ScanDataPump::AdvanceLineBuffers() {
 }
 
 namespace {
-inline void CopySample(BYTE* d, const BYTE* s, uint32_t bytes) {
-    d[0] = s[0];
-    if (bytes == 2) d[1] = s[1];
+// Copies the sample of type T at byte offset at of line into d.
+template <class T>
+inline void CopySample(BYTE* d, const BYTE* line, size_t at) {
+    T v;
+    memcpy(&v, line + at, sizeof v);
+    memcpy(d + at, &v, sizeof v);
+}
+
+// Colour pixels of samples of type T: red from the line red, green from mid, blue from blue, each
+// sample at its own place in the line.
+template <class T>
+void InterleaveColours(BYTE* d, const BYTE* red, const BYTE* mid, const BYTE* blue, uint32_t pixels) {
+    for (size_t at = 0, end = size_t(pixels) * 3 * sizeof(T); at < end; at += 3 * sizeof(T)) {
+        CopySample<T>(d, red, at);
+        CopySample<T>(d, mid, at + sizeof(T));
+        CopySample<T>(d, blue, at + 2 * sizeof(T));
+    }
+}
+
+// Pixels of S samples of type T: the even ones from the lines even[c], the odd ones from odd[c],
+// each sample at its own place in the line.
+template <class T, uint32_t S>
+void InterleaveStagger(BYTE* d, const BYTE* const* even, const BYTE* const* odd, uint32_t pixels) {
+    constexpr size_t kPixel = S * sizeof(T);
+    uint32_t px = 0;
+    for (; px + 2 <= pixels; px += 2) {
+        const size_t e = px * kPixel, o = e + kPixel;
+        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, even[c], e + c * sizeof(T));
+        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, odd[c], o + c * sizeof(T));
+    }
+    if (px < pixels)
+        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, even[c], px * kPixel + c * sizeof(T));
 }
 }  // namespace
 
@@ -413,12 +449,9 @@ bool ScanDataPump::TakeColourLine(BYTE* destination, uint32_t bytesPerLine, uint
     const BYTE* last = LineAt(2 * dc);
     const BYTE* red = bgr ? last : first;
     const BYTE* blue = bgr ? first : last;
-    const uint32_t s = sampleBytes, pixel = 3 * sampleBytes;
-    for (uint32_t i = 0; i + pixel <= bytesPerLine; i += pixel) {
-        CopySample(destination + i, red + i, s);
-        CopySample(destination + i + s, mid + i + s, s);
-        CopySample(destination + i + 2 * s, blue + i + 2 * s, s);
-    }
+    const uint32_t pixels = bytesPerLine / (3 * sampleBytes);
+    if (sampleBytes == 2) InterleaveColours<uint16_t>(destination, red, mid, blue, pixels);
+    else InterleaveColours<uint8_t>(destination, red, mid, blue, pixels);
     return AdvanceLineBuffers();
 }
 
@@ -439,16 +472,22 @@ bool ScanDataPump::TakeStaggerLine(BYTE* destination, uint32_t bytesPerLine, uin
     } else {
         source[0] = source[1] = source[2] = 0;
     }
-    const uint32_t pixelBytes = samples * sampleBytes;
-    const uint32_t pixels = bytesPerLine / pixelBytes;
-    for (uint32_t px = 0; px < pixels; ++px) {
-        const bool even = (px & 1) == 0;
-        const bool fromSource = even == (align == 0);
-        for (uint32_t c = 0; c < samples; ++c) {
-            const uint32_t off = px * pixelBytes + c * sampleBytes;
-            const BYTE* line = LineAt(fromSource ? source[c] : source[c] + ds);
-            CopySample(destination + off, line + off, sampleBytes);
-        }
+    // Even pixels of colour c come from one line, odd pixels from the other.
+    const BYTE* even[3];
+    const BYTE* odd[3];
+    for (uint32_t c = 0; c < samples; ++c) {
+        const BYTE* own = LineAt(source[c]);
+        const BYTE* partner = LineAt(source[c] + ds);
+        even[c] = align == 0 ? own : partner;
+        odd[c] = align == 0 ? partner : own;
+    }
+    const uint32_t pixels = bytesPerLine / (samples * sampleBytes);
+    if (sampleBytes == 1) {
+        if (colour) InterleaveStagger<uint8_t, 3>(destination, even, odd, pixels);
+        else InterleaveStagger<uint8_t, 1>(destination, even, odd, pixels);
+    } else {
+        if (colour) InterleaveStagger<uint16_t, 3>(destination, even, odd, pixels);
+        else InterleaveStagger<uint16_t, 1>(destination, even, odd, pixels);
     }
     return AdvanceLineBuffers();
 }

@@ -133,6 +133,10 @@ private:
     bool AdvanceLineBuffers();
     const BYTE* LineAt(uint32_t k) const { return lines_[(linePos_ + k) % lineCount_]; }
     bool TakeStaggerLine(BYTE* destination, uint32_t bytesPerLine, uint32_t sampleBytes);
+    // After a piece, an error or the end: wakes a consumer that waits for data.
+    void WakeConsumer() {
+        if (waiting_.load()) dataEvent_.Set();
+    }
 
     BulkLink* link_;
     HGLOBAL ringHandle_ = nullptr;
@@ -149,9 +153,11 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<uint32_t> readTimeMs_{0};
     std::atomic<bool> readerLeft_{true};  // the reader has left its loop
+    std::atomic<bool> waiting_{false};    // the consumer waits for data
     bool abandoned_ = false;              // a reader that did not answer may still use the buffers
     static std::atomic<bool> unloading_;
-    PumpEvent event_;
+    PumpEvent event_;      // wakes an idling reader
+    PumpEvent dataEvent_;  // wakes a consumer waiting for data
 #ifdef _WIN32
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;

@@ -1,6 +1,8 @@
 // Reading lines from the fake adapter's coded pixels: narrowing, colour correction only where it
 // belongs (the stand-in library's log), horizontal scaling, the last line, errors and Cancel.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "DeviceFixture.h"
@@ -85,6 +87,51 @@ TEST_F(Read, FilmAtDoubleDepthIsNarrowedToEightBits) {
         for (uint32_t x = 0; x < 64; ++x)
             for (int c = 0; c < 3; ++c) expect[x * 3 + c] = fakelld::Sample8(x, y, c, 3);
         EXPECT_EQ(lines[y], expect) << "line " << y;
+    }
+}
+
+TEST_F(Read, ABufferOfLinesComesFromOneAdapterCall) {
+    // 300 lines in one call: the adapter is asked for all of them at once (flatbed: 192 bytes a
+    // line; film at double depth: 384), and every line is narrowed, corrected and placed as if read
+    // on its own.
+    struct Case {
+        const char* name;
+        int source;
+        size_t readBytes;
+    };
+    for (const Case& c : {Case{"flatbed", 0, 192}, Case{"film at double depth", 2, 384}}) {
+        SCOPED_TRACE(c.name);
+        g_RequestedXResolution = g_RequestedYResolution = 300;
+        g_ImageWidth = 64;
+        ClearLogs();
+        CScanParam record = Record(300, 300, 256, 1200, 4, c.source, 24);
+        device->SetParams(&record);
+        int out = 0, ppl = 0, lines = 0;
+        ASSERT_EQ(device->PrepareScan(&out, &ppl, &lines), 0);
+        ASSERT_EQ(lines, 300);
+        std::vector<uint8_t> buffer(size_t(lines) * 192 + 100, 0xEE);
+        DWORD written = 0;
+        int last = 0;
+        ASSERT_EQ(device->ReadScan(buffer.data(), DWORD(buffer.size()), &written, &last, 1), 0);
+        EXPECT_EQ(written, DWORD(lines * 192));
+        EXPECT_EQ(last, 1);
+        std::vector<std::string> reads;
+        for (const Call& call : Calls())
+            if (call.entry == "ReadScan") reads.push_back(call.line);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_NE(reads[0].find("bytes=" + std::to_string(c.readBytes * 300) + " lines=0..299 -> 0"), std::string::npos)
+            << reads[0];
+        EXPECT_EQ(ColourLines("line index="), lines);
+        std::vector<uint8_t> expect(64 * 3);
+        for (int y = 0; y < lines; ++y) {
+            for (uint32_t x = 0; x < 64; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    expect[x * 3 + ch] = c.source ? fakelld::Sample8(x, uint32_t(y), ch, 3) : 0;
+            if (!c.source) fakelld::FillLine(expect.data(), 64, 24, uint32_t(y));
+            ASSERT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin() + y * 192)) << "line " << y;
+        }
+        EXPECT_EQ(buffer[size_t(lines) * 192], 0xEE);
+        device->EndScan();
     }
 }
 
@@ -222,6 +269,8 @@ TEST_F(Read, CancelDuringReadingEndsTheRead) {
     HWND cancel = ::GetDlgItem(dialog->m_hWnd, IDC_PROGRESS_CANCEL);
     ASSERT_TRUE(IsWindowEnabled(cancel));
     PostMessageA(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED), LPARAM(cancel));
+    // Messages are dispatched once the pump interval has passed: the next line after it sees the click.
+    Sleep(2 * kPumpIntervalMs);
     result = device->ReadScan(buffer.data(), DWORD(buffer.size()), &written, &last, 1);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(last, 0);

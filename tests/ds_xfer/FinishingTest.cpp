@@ -47,8 +47,9 @@ TEST(Bitmap, ColourRowsAreBottomUpInBlueGreenRed) {
     EXPECT_EQ(b[40 + 15], 0) << "row padding";
 }
 
-TEST(Bitmap, RotationsTurnGreyImagesClockwiseAndBack) {
-    // 3 wide, 2 high: row 0 = 1 2 3, row 1 = 4 5 6.
+TEST(Bitmap, RotationsTurnImagesClockwiseAndBack) {
+    // 3 wide, 2 high: pixels 1 2 3 in row 0, 4 5 6 in row 1 (grey: the sample; colour: pixel v holds
+    // red, green, blue = 3v - 2, 3v - 1, 3v).
     const struct {
         int rotation;
         int w, h;
@@ -59,19 +60,27 @@ TEST(Bitmap, RotationsTurnGreyImagesClockwiseAndBack) {
         {2, 3, 2, {6, 5, 4, 3, 2, 1}},
         {3, 2, 3, {3, 6, 2, 5, 1, 4}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rotation);
-        CScanImage im;
-        Make(im, 1, 8, 3, 2);
-        for (int i = 0; i < 256; ++i) im.GetPalette()[3 * i] = im.GetPalette()[3 * i + 1] = im.GetPalette()[3 * i + 2] = BYTE(i);
-        std::vector<BYTE> b = Dib(im, c.rotation, 0);
-        ASSERT_EQ(Header(b).biWidth, c.w);
-        ASSERT_EQ(Header(b).biHeight, c.h);
-        EXPECT_EQ(b[40 + 4 * 7], 7) << "grey ramp colour table";
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x)
-                EXPECT_EQ(b[1064 + (c.h - 1 - y) * 4 + x], c.topDown[y * c.w + x]) << x << "," << y;
-    }
+    for (int channels : {1, 3})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, rotation " << c.rotation);
+            CScanImage im;
+            Make(im, channels, 8, 3, 2);
+            if (channels == 1)
+                for (int i = 0; i < 256; ++i) im.GetPalette()[3 * i] = im.GetPalette()[3 * i + 1] = im.GetPalette()[3 * i + 2] = BYTE(i);
+            std::vector<BYTE> b = Dib(im, c.rotation, 0);
+            ASSERT_EQ(Header(b).biWidth, c.w);
+            ASSERT_EQ(Header(b).biHeight, c.h);
+            if (channels == 1) EXPECT_EQ(b[40 + 4 * 7], 7) << "grey ramp colour table";
+            const int rowLen = (c.w * channels + 3) / 4 * 4;
+            ASSERT_EQ(b.size(), size_t((channels == 1 ? 1064 : 40) + rowLen * c.h));
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const BYTE* px = b.data() + (channels == 1 ? 1064 : 40) + (c.h - 1 - y) * rowLen + x * channels;
+                    const int v = c.topDown[y * c.w + x];
+                    if (channels == 1) EXPECT_EQ(px[0], v) << x << "," << y;
+                    else EXPECT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{3 * v, 3 * v - 1, 3 * v - 2})) << x << "," << y;
+                }
+        }
 }
 
 TEST(Bitmap, OneBitMirrorsReverseBytesAndBits) {

@@ -264,6 +264,9 @@ void ClickProgressCancel() {
     EnumThreadWindows(GetCurrentThreadId(), FindProgress, reinterpret_cast<LPARAM>(&progress));
     ASSERT_NE(progress, nullptr);
     PostMessageA(progress, WM_COMMAND, MAKEWPARAM(10003, BN_CLICKED), LPARAM(GetDlgItem(progress, 10003)));
+    // The source looks at its messages while it reads once 40 ms have passed since it last did:
+    // after this the next line it reads sees the click.
+    Sleep(100);
 }
 
 // The host leaves state 7 by each of its routes: in the middle of a memory transfer, or after a

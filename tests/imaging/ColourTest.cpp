@@ -266,3 +266,30 @@ TEST(Colour, ExtractAndExpand) {
     EXPECT_EQ(source->GetDepth(), 24);
     EXPECT_EQ(p.Expand8To16(wrongSize.get(), c16.get()), 0);
 }
+
+TEST(Colour, ThresholdAndLineArtOfLargerImages) {
+    // Every pixel against the formulas: luma (19 R + 38 G + 7 B) div 64 above the level gives
+    // white; the line art maps the green sample through the contrast table (0 below the level,
+    // the level itself at it, white above).
+    CImageProcessor p;
+    for (WORD bits : {8, 16})
+        for (int level : {0, 100, 128, 254}) {
+            CScanImage img;
+            ASSERT_TRUE(img.Create(3, bits, 23, 7, 0, 0));
+            uint32_t seed = 17u + level;
+            for (uint64_t i = 0; i < img.GetBlockSize(); ++i) img.GetBits()[i] = static_cast<BYTE>((seed = seed * 69069u + 1u) >> 24);
+            std::unique_ptr<CScanImage> orig(img.Clone()), art(img.Clone());
+            const int top = bits == 8 ? 255 : 65535, lv = bits == 8 ? level : 256 * level;
+            ASSERT_EQ(p.ThresholdRgb(&img, static_cast<WORD>(lv)), 1);
+            ASSERT_EQ(p.ApplyContrast(art.get(), level), 1);
+            for (size_t i = 0; i < 23 * 7; ++i) {
+                const Rgb s = At(*orig, i);
+                const int y = (19 * s[0] + 38 * s[1] + 7 * s[2]) / 64, v = y > lv ? top : 0;
+                ASSERT_EQ(At(img, i), (Rgb{v, v, v})) << bits << " level " << level << " pixel " << i;
+                if (bits == 8) {
+                    const int g = s[1] < level ? 0 : s[1] == level ? level : 255;
+                    ASSERT_EQ(At(*art, i), (Rgb{g, g, g})) << "line art, level " << level << " pixel " << i;
+                }
+            }
+        }
+}

@@ -197,3 +197,79 @@ TEST(Filter, RowsOfARing) {
     p.SmoothRow(&out, ring, 1, 0, 1, 1);
     EXPECT_EQ(out, 21);
 }
+
+TEST(Filter, ConvolveImageWithAnyKernel) {
+    // Whole weights too large for the 8-bit output table, weights beyond the integer sums' range,
+    // and weights with fractions: each against the double formula.
+    CImageProcessor p;
+    const float kernels[][9] = {
+        {-300, 500, -300, 500, 900, 500, -300, 500, -300},
+        {2000, -1, 0, 0, 1, 0, 0, -1, -2000},
+        {0.5f, -1.25f, 0.5f, -1.25f, 6.0f, -1.25f, 0.5f, -1.25f, 0.5f},
+    };
+    const float factors[] = {1.0f / 1000, 0.25f, 0.3f};
+    struct Case { WORD ch, bits; LONG w, h; } cases[] = {{1, 8, 23, 17}, {3, 8, 19, 13}, {1, 16, 17, 11}, {3, 16, 13, 9}};
+    for (int kn = 0; kn < 3; ++kn)
+        for (const auto& c : cases) {
+            auto img = Random(c.ch, c.bits, c.w, c.h, static_cast<unsigned>(kn * 31 + c.w));
+            std::unique_ptr<CScanImage> orig(img->Clone());
+            ASSERT_EQ(p.ConvolveImage(img.get(), kernels[kn], factors[kn]), 1);
+            const double M = c.bits == 8 ? 255 : 65535;
+            for (int ch = 0; ch < c.ch; ++ch) {
+                std::vector<double> plane(static_cast<size_t>(c.w * c.h));
+                for (size_t i = 0; i < plane.size(); ++i) plane[i] = Sample(*orig, i * c.ch + ch);
+                const auto want = Reference(plane, c.w, c.h, kernels[kn], factors[kn], M);
+                for (size_t i = 0; i < plane.size(); ++i)
+                    ASSERT_EQ(Sample(*img, i * c.ch + ch), want[i]) << "kernel " << kn << " " << c.ch << "x" << c.bits
+                                                                      << " sample " << i;
+            }
+        }
+}
+
+TEST(Filter, RowsOverEverySampleValue) {
+    // Lines whose centre samples run through every value of their depth, beside falling and
+    // scattered neighbours, for every kernel the row forms use.
+    CImageProcessor p;
+    for (int bpp : {1, 2, 3, 6}) {
+        const int ch = bpp > 2 ? 3 : 1;
+        const bool eight = bpp % 2 == 1;
+        const int top = eight ? 255 : 65535;
+        const int count = eight ? 256 : 65535;
+        const size_t samples = static_cast<size_t>(count + 2) * ch;
+        std::vector<std::vector<double>> vals(3, std::vector<double>(samples));
+        std::vector<std::vector<BYTE>> buf(3, std::vector<BYTE>(samples * (eight ? 1 : 2)));
+        for (size_t i = 0; i < samples; ++i) {
+            const int v[3] = {top - static_cast<int>(i % (top + 1)), static_cast<int>(i % (top + 1)),
+                              static_cast<int>((i * 7919) % (top + 1))};
+            for (int l = 0; l < 3; ++l) {
+                vals[l][i] = v[l];
+                if (eight) buf[l][i] = static_cast<BYTE>(v[l]);
+                else {
+                    const WORD w = static_cast<WORD>(v[l]);
+                    std::memcpy(&buf[l][2 * i], &w, 2);
+                }
+            }
+        }
+        BYTE* ring[3] = {buf[0].data(), buf[1].data(), buf[2].data()};
+        std::vector<BYTE> out(static_cast<size_t>(count) * bpp);
+        for (int kind = 0; kind < 2; ++kind)
+            for (int type = kind; type <= (kind ? 4 : 2); ++type) {
+                float k[9], f;
+                if (kind) {
+                    p.SmoothRow(out.data(), ring, count, 0, bpp, type);
+                    p.GetSmoothKernel(type, k, &f);
+                } else {
+                    p.SharpenRow(out.data(), ring, count, 0, bpp, type);
+                    p.GetSharpenKernel(type, k, &f);
+                }
+                const auto want = kind ? RowReference<float>(vals, count, 0, ch, k, f, top)
+                                       : RowReference<double>(vals, count, 0, ch, k, f, top);
+                for (size_t i = 0; i < want.size(); ++i) {
+                    WORD w = 0;
+                    if (!eight) std::memcpy(&w, &out[2 * i], 2);
+                    ASSERT_EQ(eight ? out[i] : w, want[i]) << "bpp " << bpp << (kind ? " smooth " : " sharpen ") << type
+                                                           << " sample " << i;
+                }
+            }
+    }
+}

@@ -94,6 +94,13 @@ TEST(Geometry, ExactOperationsMatchDirectMappings) {
                 ASSERT_EQ(img->GetHeight(), b - t);
                 EXPECT_EQ(img->GetXResolution(), 300);
                 ExpectMapped(*img, *src, [&](int x, int y, int& sx, int& sy) { sx = x + l; sy = y + t; }, "crop");
+                if (img->GetPalette()) {
+                    EXPECT_EQ(std::memcmp(img->GetPalette(), src->GetPalette(), 768), 0);
+                }
+                // from the top left corner, where every kept row overlaps where it came from
+                std::unique_ptr<CScanImage> corner(src->Clone());
+                ASSERT_EQ(p.Crop(corner.get(), 0, 0, W - 1, H - 1), 1);
+                ExpectMapped(*corner, *src, [&](int x, int y, int& sx, int& sy) { sx = x; sy = y; }, "crop at 0, 0");
             }
         }
 }

@@ -265,3 +265,36 @@ TEST(Histogram, FilmCorrectionTablesExactly) {
     const WORD* o = reinterpret_cast<const WORD*>(orig->GetBits());
     for (LONG i = 0; i < n * n * 3; ++i) ASSERT_EQ(s[i], tables[i % 3]->GetData16()[o[i]]) << i;
 }
+
+TEST(Histogram, CountsOfLargerImagesMatchADirectCount) {
+    // Large enough for the 16-bit counts to be split among workers as well.
+    CImageProcessor p;
+    auto rec = std::make_unique<HistogramRecord>();
+    for (int bits : {8, 16})
+        for (WORD ch : {1, 3}) {
+            CScanImage img;
+            const LONG w = bits == 8 ? 67 : 300, h = bits == 8 ? 29 : 256;
+            ASSERT_TRUE(img.Create(ch, static_cast<WORD>(bits), w, h, 0, 0));
+            uint32_t seed = 99;
+            for (uint64_t i = 0; i < img.GetBlockSize(); ++i) img.GetBits()[i] = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
+            const int bins = bits == 8 ? 256 : 65536;
+            std::vector<int32_t> want(static_cast<size_t>(bins) * 4, 0);
+            auto sample = [&](uint64_t i) {
+                return bits == 8 ? img.GetBits()[i] : reinterpret_cast<const WORD*>(img.GetBits())[i];
+            };
+            for (uint64_t px = 0; px < static_cast<uint64_t>(w) * h; ++px) {
+                if (ch == 1) {
+                    ++want[4 * sample(px)];
+                    continue;
+                }
+                const unsigned r = sample(3 * px), g = sample(3 * px + 1), b = sample(3 * px + 2);
+                ++want[4 * r + 1];
+                ++want[4 * g + 2];
+                ++want[4 * b + 3];
+                ++want[4 * ((19 * r + 38 * g + 7 * b) / 64)];
+            }
+            p.BuildHistogram(&img, rec.get());
+            const int32_t* got = bits == 8 ? &rec->bins8[0][0] : &rec->bins16[0][0];
+            ASSERT_EQ(std::memcmp(got, want.data(), want.size() * 4), 0) << bits << "-bit, " << ch << " channels";
+        }
+}

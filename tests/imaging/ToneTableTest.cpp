@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "ImageProcessor.h"
@@ -339,4 +341,67 @@ TEST(ToneTable, FixedEntriesOfThePrecisionSensitiveFormulas) {
     const int steepAt[][2] = {{32000, 0}, {32512, 0}, {32767, 32640}, {32768, 32768},
                               {32769, 32897}, {33023, 65472}, {33024, 65535}};
     for (const auto& e : steepAt) EXPECT_EQ(steep.GetData16()[e[0]], e[1]) << "contrast table 16 entry " << e[0];
+}
+
+TEST(ToneTable, ThreeTablesInOnePassEqualThreeChannelCalls) {
+    CImageProcessor p;
+    for (int bits : {8, 16}) {
+        CLookupTable r(bits), g(bits), b(bits);
+        p.LutGamma(2.2f, &r);
+        p.LutBrightness(-20, &g);
+        p.InvertLut(&b);
+        CScanImage one, three;
+        ASSERT_TRUE(one.Create(3, static_cast<WORD>(bits), 37, 11, 0, 0));
+        std::mt19937 rng(static_cast<unsigned>(bits));
+        for (uint64_t i = 0; i < one.GetBlockSize(); ++i) one.GetBits()[i] = static_cast<BYTE>(rng());
+        ASSERT_TRUE(three.Create(3, static_cast<WORD>(bits), 37, 11, 0, 0));
+        std::memcpy(three.GetBits(), one.GetBits(), static_cast<size_t>(one.GetBlockSize()));
+        ASSERT_EQ(p.ApplyLutRgb(&one, &r, &g, &b), 1);
+        ASSERT_EQ(p.ApplyLutToChannel(&three, 0, &r) & p.ApplyLutToChannel(&three, 1, &g) &
+                      p.ApplyLutToChannel(&three, 2, &b), 1);
+        EXPECT_EQ(std::memcmp(one.GetBits(), three.GetBits(), static_cast<size_t>(one.GetBlockSize())), 0) << bits;
+        // refused as the single calls are: a table of another depth, a one-channel image
+        CLookupTable other(bits == 8 ? 16 : 8);
+        EXPECT_EQ(p.ApplyLutRgb(&one, &r, &other, &b), 0);
+        EXPECT_EQ(std::memcmp(one.GetBits(), three.GetBits(), static_cast<size_t>(one.GetBlockSize())), 0) << bits;
+        CScanImage grey;
+        ASSERT_TRUE(grey.Create(1, static_cast<WORD>(bits), 3, 3, 0, 0));
+        EXPECT_EQ(p.ApplyLutRgb(&grey, &r, &g, &b), 0);
+    }
+    // an image of neither 8 nor 16 bits per channel is left alone, with the single calls' result
+    CScanImage empty;
+    CLookupTable t(8);
+    EXPECT_EQ(p.ApplyLutRgb(&empty, &t, &t, &t), p.ApplyLutToChannel(&empty, 0, &t));
+}
+
+TEST(ToneTable, ContrastMeanOfALargerImage) {
+    // The mean as the formula forms it: the real lumas added pixel by pixel.
+    CImageProcessor p;
+    for (int bits : {8, 16}) {
+        CScanImage img;
+        ASSERT_TRUE(img.Create(3, static_cast<WORD>(bits), 61, 47, 0, 0));
+        std::mt19937 rng(7u + bits);
+        for (uint64_t i = 0; i < img.GetBlockSize(); ++i) img.GetBits()[i] = static_cast<BYTE>(rng());
+        const uint64_t n = 61 * 47;
+        double sum = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            if (bits == 8) {
+                const BYTE* q = img.GetBits() + 3 * i;
+                sum += (19.0 * q[0] + 38.0 * q[1] + 7.0 * q[2]) / 64.0;
+            } else {
+                const WORD* q = reinterpret_cast<const WORD*>(img.GetBits()) + 3 * i;
+                sum += static_cast<double>((19u * q[0] + 38u * q[1] + 7u * q[2]) >> 6);
+            }
+        }
+        const int m = static_cast<int>((static_cast<double>(n / 2) + sum) / static_cast<double>(n));
+        CLookupTable t(bits);
+        ASSERT_EQ(p.LutContrast(&img, -127, &t), 1);
+        if (bits == 8) {  // every entry becomes the mean
+            EXPECT_EQ(t.GetData()[0], m);
+            EXPECT_EQ(t.GetData()[255], m);
+        } else {  // slope 256/32768 about the mean
+            for (int v : {0, m, 65535})
+                EXPECT_EQ(t.GetData16()[v], Clamp(std::ceil((256.0 * -127 + 32768) * (v - m) / 32768 + m), 65535)) << v;
+        }
+    }
 }

@@ -211,6 +211,52 @@ TEST(ScanDataPump, LineBuffersRealignColourAndStaggerRows) {
     }
 }
 
+TEST(ScanDataPump, RealignedRowsKeepEverySampleInPlace) {
+    // Every stream byte is coded by its place, so a sample taken from the wrong line or the wrong
+    // place shows. Five pixels (an odd count) and the bytes of a part pixel at the end of each
+    // line, which the output keeps as they were. Colour rows Dc = 2 lines apart; with stagger,
+    // partner rows Ds = 1 line later.
+    struct Case {
+        uint32_t sample, samples, ds, align;
+    };
+    const Case cases[] = {{1, 3, 1, 0}, {1, 3, 1, 1}, {2, 3, 1, 0}, {2, 3, 1, 1}, {1, 1, 1, 0},
+                          {1, 1, 1, 1}, {2, 1, 1, 0}, {2, 1, 1, 1}, {1, 3, 0, 0}, {2, 3, 0, 0}};
+    const uint32_t dc = 2, pixels = 5, lines = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sample * 8 << "-bit, " << c.samples << " samples, stagger " << c.ds
+                                        << ", align " << c.align);
+        const uint32_t pixelBytes = c.samples * c.sample, b = pixels * pixelBytes + pixelBytes - 1;
+        const uint32_t n = 2 * (dc + c.ds) + 1;
+        ScriptedLink link;
+        ScanDataPump pump(&link);
+        ASSERT_TRUE(pump.AllocateRingBytes(100000, 24 * b));
+        pump.SetRealignment(dc, 0, c.ds, c.align, pixelBytes);
+        ASSERT_TRUE(pump.SetLineBuffers(n, b));
+        ASSERT_TRUE(pump.StartReader(b, lines, true));
+        const uint32_t sources[3] = {0, c.samples == 3 ? dc : 0, c.samples == 3 ? 2 * dc : 0};
+        for (uint32_t j = 0; j < lines; ++j) {
+            std::vector<uint8_t> out(b, 0xEE);
+            const bool ok = c.ds ? (c.sample == 2 ? pump.TakeStaggerLine16(out.data(), b)
+                                                  : pump.TakeStaggerLine8(out.data(), b))
+                                 : (c.sample == 2 ? pump.TakeColourLine16(out.data(), b)
+                                                  : pump.TakeColourLine8(out.data(), b));
+            ASSERT_TRUE(ok);
+            for (uint32_t px = 0; px < pixels; ++px)
+                for (uint32_t ch = 0; ch < c.samples; ++ch) {
+                    // align 0: even pixels from the colour's own line, odd ones from its partner.
+                    const bool partner = c.ds && ((px & 1) != 0) != (c.align == 1);
+                    const uint64_t line = j + sources[ch] + (partner ? c.ds : 0);
+                    for (uint32_t t = 0; t < c.sample; ++t) {
+                        const uint32_t at = px * pixelBytes + ch * c.sample + t;
+                        ASSERT_EQ(out[at], StreamByte(line * b + at)) << "line " << j << " px " << px << " ch " << ch;
+                    }
+                }
+            for (uint32_t at = pixels * pixelBytes; at < b; ++at) EXPECT_EQ(out[at], 0xEE);
+        }
+        EXPECT_TRUE(pump.StopReader(1000));
+    }
+}
+
 TEST(ScanDataPump, NotThreadedReadsStraightIntoTheRing) {
     ScriptedLink link;
     ScanDataPump pump(&link);

@@ -1,10 +1,14 @@
 // How fast the simulated chip produces scan data: full-width lines at 1200 and 300 dpi, colour
-// 16-bit and 8-bit, through the transport in 24-line pieces. Prints lines/s and MB/s.
+// 16-bit and 8-bit, through the transport in 24-line pieces; then the scan engine alone over the
+// glass (the built-in chart on the lid's backing, and the film holder under the transparency lamp).
+// Prints lines/s and MB/s, and for the glass a checksum of the lines, which stays the same while
+// the rendering is made faster.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ScanEngine.h"
 #include "SimDevice.h"
 
 using namespace usbsim;
@@ -63,6 +67,53 @@ void Run(const Case& c) {
            total / s / 1e6);
 }
 
+struct GlassCase {
+    const char* name;
+    int q, dpiReg, bits;
+    uint32_t pixels, lines;
+    bool film;
+};
+
+void RunGlass(const GlassCase& c) {
+    ScenarioConfig cfg;
+    cfg.filmHolder = cfg.tpuAttached = c.film;
+    std::string error;
+    Optics optics;
+    optics.Build(cfg);
+    Scene scene;
+    if (!scene.Build(cfg, error)) {
+        printf("%s: %s\n", c.name, error.c_str());
+        return;
+    }
+    ScanInputs in;
+    ScanParams& p = in.p;
+    p.bits = c.bits;
+    p.q = c.q;
+    p.dpiReg = c.dpiReg;
+    p.start = 354 / c.q;
+    p.end = p.start + int(c.pixels * 1200 / c.dpiReg);
+    p.pixels = c.pixels;
+    p.bytesPerLine = c.pixels * 3 * (c.bits / 8);
+    p.lines = c.lines;
+    p.pitch = double(c.q) * 1200 / c.dpiReg;
+    p.yFirst = c.film ? geometry::kGlassY + geometry::kFilmY0 * 1200 + 60 : geometry::kGlassY + 300;
+    in.transparency = c.film;
+    in.light = 1.6;
+    ScanEngine engine;
+    engine.Begin(in, optics, scene);
+    std::vector<uint8_t> line(p.bytesPerLine);
+    uint64_t sum = 1469598103934665603ull;  // FNV-1a of every byte
+    double s = 0;
+    for (uint32_t k = 0; k < c.lines; ++k) {
+        auto t0 = std::chrono::steady_clock::now();
+        engine.MakeLine(k, line.data());
+        s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (uint8_t b : line) sum = (sum ^ b) * 1099511628211ull;
+    }
+    printf("%-28s %6u px  %5u lines  %8.0f lines/s  %7.1f MB/s  sum %016llx\n", c.name, c.pixels, c.lines, c.lines / s,
+           double(p.bytesPerLine) * c.lines / s / 1e6, (unsigned long long)sum);
+}
+
 }  // namespace
 
 int main() {
@@ -73,5 +124,14 @@ int main() {
         {"150 dpi colour 8-bit", 4, 600, 8, 1275, 3000},
     };
     for (const auto& c : cases) Run(c);
+    printf("over the glass, the scan engine alone:\n");
+    const GlassCase glass[] = {
+        {"1200 dpi colour 8-bit", 1, 1200, 8, 10200, 400, false},
+        {"1200 dpi colour 16-bit", 1, 1200, 16, 10200, 400, false},
+        {"600 dpi colour 8-bit", 2, 1200, 8, 5100, 800, false},
+        {"300 dpi colour 8-bit", 4, 1200, 8, 2550, 1600, false},
+        {"1200 dpi film colour 8-bit", 1, 1200, 8, 10200, 400, true},
+    };
+    for (const auto& c : glass) RunGlass(c);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace usbsim {
 
@@ -100,6 +101,46 @@ void ScanEngine::Drop() {
     delivered_ = total_;
 }
 
+namespace {
+
+// Sensor levels of one channel along a line: the light (lit even and odd parts of each merged pixel
+// against its rows), the dark level, the front end and the hardware shading. One-step forms have
+// one row per pixel (even pixels see the leading row, odd ones the trailing row).
+template <bool kOneStep, bool kNoise, bool kShading>
+void Levels(uint16_t* lv, int n, const float* re, const float* ro, const float* ae, const float* ao, const float* dk,
+            float light, float noise, SimRandom& random, float k16, float offMv, const int32_t* sd, const int32_t* sg,
+            float invScale) {
+    for (int j = 0; j < n; ++j) {
+        float v = light * (kOneStep ? (ae[j] + ao[j]) * re[j] : ae[j] * re[j] + ao[j] * ro[j]) + dk[j];
+        if (kNoise) v += noise * float(random.Gauss());
+        if (v > float(sensor::kSaturationMv)) v = float(sensor::kSaturationMv);
+        float l = k16 * (v - offMv);
+        int32_t L = l <= 0 ? 0 : l >= 65534.5f ? 65535 : int32_t(l + 0.5f);
+        if (kShading) {
+            int64_t s = int64_t(L - sd[j]) * sg[j];
+            float f = float(s) * invScale;
+            L = f <= 0 ? 0 : f >= 65535.f ? 65535 : int32_t(f);
+        }
+        lv[j] = uint16_t(L);
+    }
+}
+
+template <bool kOneStep>
+void LevelsOf(bool noisy, bool shading, uint16_t* lv, int n, const float* re, const float* ro, const float* ae,
+              const float* ao, const float* dk, float light, float noise, SimRandom& random, float k16, float offMv,
+              const int32_t* sd, const int32_t* sg, float invScale) {
+    auto run = [&](auto kNoise, auto kShading) {
+        Levels<kOneStep, decltype(kNoise)::value, decltype(kShading)::value>(lv, n, re, ro, ae, ao, dk, light, noise,
+                                                                             random, k16, offMv, sd, sg, invScale);
+    };
+    using T = std::true_type;
+    using F = std::false_type;
+    if (noisy) shading ? run(T{}, T{}) : run(T{}, F{});
+    else shading ? run(F{}, T{}) : run(F{}, F{});
+}
+
+}  // namespace
+
 void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
     const ScanParams& p = in_.p;
     double y = p.yFirst + p.direction * p.pitch * k;
@@ -110,11 +151,14 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
     if (in_.flicker > 0) light *= float(1 + in_.flicker * noise_.Gauss());
     for (int c = c0; c < c1; ++c) {
         double yr = y + sensor::kRowOffset[c];
-        scene_->Row(yr, c, in_.transparency, rowEven_.data());
-        scene_->Row(yr - sensor::kStagger, c, in_.transparency, rowOdd_.data());
-        const float* ae = aEven_[c].data();
-        const float* ao = aOdd_[c].data();
-        const float* dk = dark_[c].data();
+        if (q1) {
+            // Odd pixels (counted in the window) see only the trailing row, even ones the leading.
+            scene_->Row(yr, c, in_.transparency, rowEven_.data(), 0, 2);
+            scene_->Row(yr - sensor::kStagger, c, in_.transparency, rowEven_.data(), 1, 2);
+        } else {
+            scene_->Row(yr, c, in_.transparency, rowEven_.data());
+            scene_->Row(yr - sensor::kStagger, c, in_.transparency, rowOdd_.data());
+        }
         uint16_t* lv = level_[c].data();
         double g = in_.afe.gain[c];
         float offMv = float(in_.afe.offset[c] * afe::kOffsetMvPerCode);
@@ -123,21 +167,9 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
         const int32_t* sd = sh ? shDark_[c].data() : nullptr;
         const int32_t* sg = sh ? shGain_[c].data() : nullptr;
         float invScale = 1.0f / float(in_.shadingScale);
-        for (int j = 0; j < merged_; ++j) {
-            float re = rowEven_[j], ro = rowOdd_[j];
-            if (q1 && (j & 1)) re = ro;  // odd pixels (counted in the window) see the trailing row
-            float v = light * (q1 ? (ae[j] + ao[j]) * re : ae[j] * re + ao[j] * ro) + dk[j];
-            if (noise > 0) v += noise * float(noise_.Gauss());
-            if (v > float(sensor::kSaturationMv)) v = float(sensor::kSaturationMv);
-            float l = k16 * (v - offMv);
-            int32_t L = l <= 0 ? 0 : l >= 65534.5f ? 65535 : int32_t(l + 0.5f);
-            if (sh) {
-                int64_t s = int64_t(L - sd[j]) * sg[j];
-                float f = float(s) * invScale;
-                L = f <= 0 ? 0 : f >= 65535.f ? 65535 : int32_t(f);
-            }
-            lv[j] = uint16_t(L);
-        }
+        (q1 ? LevelsOf<true> : LevelsOf<false>)(noise > 0, sh, lv, merged_, rowEven_.data(), rowOdd_.data(),
+                                                aEven_[c].data(), aOdd_[c].data(), dark_[c].data(), light, noise,
+                                                noise_, k16, offMv, sd, sg, invScale);
         if (in_.pattern) {
             // Inside the glass each sample carries (line, column) in 1200-dpi units.
             for (int j = 0; j < merged_; ++j) {
@@ -150,32 +182,44 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
         }
     }
     // Resample to the output and pack.
-    int nch = c1 - c0;
-    bool b16 = p.bits == 16, b1 = p.bits == 1;
+    const int nch = c1 - c0;
+    const bool b16 = p.bits == 16, b1 = p.bits == 1;
+    const bool pattern = in_.pattern;
+    auto level = [&](const uint16_t* lv, uint32_t i) -> uint32_t {
+        const int a = boxStart_[i], n = boxCount_[i];
+        if (n == 1 || pattern) return lv[a];
+        uint32_t s = 0;
+        for (int t = 0; t < n; ++t) s += lv[a + t];
+        return (s + n / 2) / n;
+    };
     if (b1) std::memset(out, 0, p.bytesPerLine);
-    for (uint32_t i = 0; i < p.pixels; ++i) {
-        int a = boxStart_[i], n = boxCount_[i];
-        for (int c = c0; c < c1; ++c) {
-            const uint16_t* lv = level_[c].data();
-            uint32_t v;
-            if (n == 1 || in_.pattern) {
-                v = lv[a];
-            } else {
-                uint32_t s = 0;
-                for (int t = 0; t < n; ++t) s += lv[a + t];
-                v = (s + n / 2) / n;
-            }
-            size_t idx = size_t(i) * nch + (c - c0);
-            if (b16) {
+    for (int c = c0; c < c1; ++c) {
+        const uint16_t* lv = level_[c].data();
+        const int ch = c - c0;
+        const std::vector<uint8_t>* lut = p.gamma ? in_.gammaLut[c] : nullptr;
+        if (b16) {
+            for (uint32_t i = 0; i < p.pixels; ++i) {
+                const uint32_t v = level(lv, i);
+                const size_t idx = size_t(i) * nch + ch;
                 out[2 * idx] = uint8_t(v);
                 out[2 * idx + 1] = uint8_t(v >> 8);
+            }
+        } else if (!b1) {
+            // The samples that fall within the line.
+            const uint64_t fit = std::min<uint64_t>(p.pixels, (uint64_t(p.bytesPerLine) + nch - 1 - ch) / nch);
+            uint8_t* o = out + ch;
+            if (lut) {
+                const uint8_t* t = lut->data();
+                for (uint32_t i = 0; i < fit; ++i) o[size_t(i) * nch] = t[level(lv, i)];
             } else {
-                uint8_t v8 = (p.gamma && in_.gammaLut[c]) ? (*in_.gammaLut[c])[v] : uint8_t(v >> 8);
-                if (b1) {
-                    if (v8 >= 128 && idx / 8 < p.bytesPerLine) out[idx / 8] |= uint8_t(0x80 >> (idx % 8));
-                } else if (idx < p.bytesPerLine) {
-                    out[idx] = v8;
-                }
+                for (uint32_t i = 0; i < fit; ++i) o[size_t(i) * nch] = uint8_t(level(lv, i) >> 8);
+            }
+        } else {
+            for (uint32_t i = 0; i < p.pixels; ++i) {
+                const uint32_t v = level(lv, i);
+                const uint8_t v8 = lut ? (*lut)[v] : uint8_t(v >> 8);
+                const size_t idx = size_t(i) * nch + ch;
+                if (v8 >= 128 && idx / 8 < p.bytesPerLine) out[idx / 8] |= uint8_t(0x80 >> (idx % 8));
             }
         }
     }

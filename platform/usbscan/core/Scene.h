@@ -39,8 +39,9 @@ public:
 
     // Prepares the column maps for one scan: xs are the optical x positions of the samples.
     void Prepare(const std::vector<float>& xs);
-    // Reflectance (or, with the transparency lamp, transmitted light) of channel c along row y.
-    void Row(double y, int c, bool transparencyLamp, float* out) const;
+    // Reflectance (or, with the transparency lamp, transmitted light) of channel c along row y, at
+    // the prepared samples first, first + step, ... (step 1 or 2; the others are left as they are).
+    void Row(double y, int c, bool transparencyLamp, float* out, size_t first = 0, size_t step = 1) const;
 
 private:
     struct Layer {
@@ -49,14 +50,41 @@ private:
         bool film = false;
         std::vector<int> col;     // per prepared sample: left image column, or -1 outside
         std::vector<float> frac;  // bilinear weight of the right column
+        size_t first = 0, end = 0;  // the prepared samples it covers
+        // Rows resampled across, per channel: a few kept while a scan moves down the layer.
+        static constexpr int kKeptRows = 4;
+        mutable std::vector<float> across[3][kKeptRows];
+        mutable int acrossRow[3][kKeptRows];  // the image row held, -1 for none
     };
-    float Sample(const Layer& l, size_t i, double y, int c) const;
+    // A layer's two image rows around row y, resampled across to the prepared samples for one
+    // channel, and the weight of the lower one.
+    struct RowTaps {
+        const Layer* layer;
+        const float* upper;
+        const float* lower;
+        float fy;
+    };
+    RowTaps Taps(const Layer& l, double y, int c) const;
+    // Image row r of channel c across the prepared samples the layer covers (the horizontal half
+    // of the bilinear sample), from the layer's few rows kept.
+    const float* Across(const Layer& l, int c, int r) const;
+    // Bilinear sample at prepared sample i (the layer covers it).
+    static float Sample(const RowTaps& t, size_t i) { return t.upper[i] + (t.lower[i] - t.upper[i]) * t.fy; }
+    // Film layers' transmission at sample i (1 where none covers it).
+    static float Transmission(const RowTaps* film, size_t count, size_t i) {
+        float t = 1;
+        for (size_t k = 0; k < count; ++k)
+            if (film[k].layer->col[i] >= 0) t = Sample(film[k], i);
+        return t;
+    }
     struct Speck {
         double x, y, r;
     };
     std::vector<Layer> layers_;
     std::vector<Speck> dust_;  // on the calibration strip
     std::vector<float> xs_;
+    size_t glassFirst_ = 0, glassEnd_ = 0;  // the prepared samples inside the glass
+    mutable std::vector<RowTaps> filmTaps_;  // scratch of Row
     float lin_[256];
     double glassX_ = geometry::kGlassX, glassY_ = geometry::kGlassY, glassLen_ = 0;
     double markX_ = geometry::kMarkX, markY_ = geometry::kMarkY, stripEnd_ = geometry::kStripEnd;

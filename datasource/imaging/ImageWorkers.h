@@ -1,0 +1,51 @@
+// Worker threads of the big image operations. Threads start and end inside each call: nothing
+// outlives an operation (the engine lives in host processes that load and unload it at will).
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+namespace z58img {
+
+// Runs body(context, part, begin, end) over [0, count) split into parts of consecutive items, the calling
+// thread taking the first part and one worker thread each of the others; returns when all parts
+// have ended. The number of parts follows the work W = count x nsPerItem (a rough single-thread
+// cost of one item) and the cost c of starting a thread, which the calling thread pays for each
+// worker in turn: about sqrt(W / c) parts finish first, at most one per processor. A thread that
+// cannot be started leaves its part to the calling thread. An exception from a part is rethrown
+// once every part has ended.
+void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
+// The same with the number of parts given (at most count; 0 counts as 1).
+void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
+
+// The parts RunParts makes of such work: a caller that keeps state per part allocates this many.
+uint64_t PartCount(uint64_t count, double nsPerItem);
+
+// The first item of part k of `parts` (k = parts gives count), as RunParts splits the work.
+inline uint64_t PartBegin(uint64_t count, uint64_t parts, uint64_t k) {
+    return count / parts * k + (k < count % parts ? k : count % parts);
+}
+
+// body(part, begin, end), part numbered from 0.
+template <class F>
+void ParallelParts(uint64_t count, double nsPerItem, F&& body) {
+    RunParts(count, nsPerItem, &body,
+             [](void* c, uint64_t k, uint64_t b, uint64_t e) { (*static_cast<std::remove_reference_t<F>*>(c))(k, b, e); });
+}
+template <class F>
+void ParallelSplit(uint64_t count, uint64_t parts, F&& body) {
+    RunSplit(count, parts, &body,
+             [](void* c, uint64_t k, uint64_t b, uint64_t e) { (*static_cast<std::remove_reference_t<F>*>(c))(k, b, e); });
+}
+
+// body(begin, end).
+template <class F>
+void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
+    ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
+}
+
+// For tests: the cost of starting a thread that the split assumes, in nanoseconds (0 restores the
+// default); returns the old value. A tiny value splits even small images into one part per
+// processor.
+double SetThreadStartNs(double ns);
+
+}  // namespace z58img
