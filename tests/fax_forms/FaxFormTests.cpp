@@ -188,7 +188,9 @@ TEST(FaxForms, AddStoresOnlyAcceptedRecipientsWithAPhone) {
         {{L"", L"", L"333", L"C", true}, L"111\nA\n222\n\n333\nC\n"},
     };
     for (const Case& c : cases) {
-        Driver d([&](Driver& d) { RunDialogSteps(d, p.faxList, {c.step}, p.faxList.ShowCount() + 1); });
+        // The count before the click: the driver thread may start after the dialog is up.
+        const long next = p.faxList.ShowCount() + 1;
+        Driver d([&](Driver& d) { RunDialogSteps(d, p.faxList, {c.step}, next); });
         p.main.qxAddClick();
         d.Join();
         EXPECT_EQ(d.Failure(), "");
@@ -386,8 +388,9 @@ TEST(FaxForms, PhoneNumbersFollowOneRuleInTheFormTheStoreAndARestart) {
         SCOPED_TRACE(c.what);
         const bool refused = !c.stored && !c.phone.empty();
         const size_t before = boxes.Count();
+        const long next = p.faxList.ShowCount() + 1;
         Driver d([&](Driver& d) {
-            if (!d.WaitShown(p.faxList, p.faxList.ShowCount() + 1)) return;
+            if (!d.WaitShown(p.faxList, next)) return;
             SetEditText(p.faxList.Ctl(L"flPhoneNumber"), c.phone);
             SetEditText(p.faxList.Ctl(L"flFileName"), L"N");
             Click(p.faxList.Ctl(L"flAction"));
@@ -413,11 +416,13 @@ TEST(FaxForms, PhoneNumbersFollowOneRuleInTheFormTheStoreAndARestart) {
     }
     // A refused number in Modify leaves the stored pair as it was.
     p.Select(0);
+    const long next = p.faxList.ShowCount() + 1;
     Driver d([&](Driver& d) {
-        if (!d.WaitShown(p.faxList, p.faxList.ShowCount() + 1)) return;
+        if (!d.WaitShown(p.faxList, next)) return;
         SetEditText(p.faxList.Ctl(L"flPhoneNumber"), L"12\x0663");
+        const size_t shownBoxes = boxes.Count();
         Click(p.faxList.Ctl(L"flAction"));
-        boxes.WaitFor(boxes.Count() + 1);
+        boxes.WaitFor(shownBoxes + 1);
         Click(p.faxList.Ctl(L"flCancel"));
         d.WaitHidden(p.faxList);
     });
