@@ -2,6 +2,8 @@
 // it, the phase C data of a transmission, and the trace and history line formats.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "BmpImage.h"
 #include "FaxHeader.h"
 #include "FaxFile.h"
@@ -223,6 +225,36 @@ TEST(FaxTrace, TraceLinesEscapeAndSplitByDirectionAndLength) {
     trace.Add(false, many.data(), 20);  // 109 entries in a ring of 100
     const std::string dropped = trace.Format("S", "P");
     EXPECT_EQ(0u, dropped.find("Quillax port trace S port P entries 100 (earlier entries dropped)\r\nT: [5B]1][0D]\r\n"));
+}
+
+// The port traces bytes as it is handed them and takes back what it could not send; an answer
+// traced meanwhile keeps its place.
+TEST(FaxTrace, BytesThePortDidNotTakeAreTakenBack) {
+    auto bytes = [](const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); };
+    auto add = [&](PortTrace& t, bool sent, const char* s) {
+        const auto b = bytes(s);
+        t.Add(sent, b.data(), b.size());
+    };
+    PortTrace trace(100);
+    add(trace, true, "ATX3\r");
+    add(trace, false, "OK");
+    add(trace, true, "ATDT5\r");
+    add(trace, false, "!");
+    trace.TakeBack(2);  // "5\r" did not go
+    EXPECT_EQ("Quillax port trace S port P entries 12\r\nT: ATX3[0D]\r\nR: OK\r\nT: ATDT\r\nR: !\r\n", trace.Format("S", "P"));
+    trace.TakeBack(0);
+    trace.TakeBack(50);  // more than was sent: every sent byte goes, the received stay
+    EXPECT_EQ("Quillax port trace S port P entries 3\r\nR: OK!\r\n", trace.Format("S", "P"));
+
+    // In a ring that went round: the newest sent byte goes, and the next byte follows the rest.
+    PortTrace ring(4);
+    add(ring, true, "ABC");
+    add(ring, false, "xy");  // A dropped
+    ring.TakeBack(1);
+    add(ring, true, "Z");
+    EXPECT_EQ("Quillax port trace S port P entries 4 (earlier entries dropped)\r\nT: B\r\nR: xy\r\nT: Z\r\n", ring.Format("S", "P"));
+    add(ring, false, "w");  // B dropped
+    EXPECT_EQ("Quillax port trace S port P entries 4 (earlier entries dropped)\r\nR: xy\r\nT: Z\r\nR: w\r\n", ring.Format("S", "P"));
 }
 
 TEST(FaxTrace, HistoryAndLogLines) {

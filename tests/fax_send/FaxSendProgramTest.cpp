@@ -62,8 +62,8 @@ bool InOrder(const std::string& text, std::initializer_list<const char*> parts) 
 
 enum Action { None, CancelButton, ExitButton };
 
-// Answers the device dialog, samples the status window and, once the trigger holds, presses
-// Cancel or Exit; all from a second thread.
+// Answers the device dialog and, once the trigger holds for the status window's status line,
+// presses Cancel or Exit; all from a second thread.
 class DeviceDriver {
 public:
     using Trigger = std::function<bool(const std::string& status)>;
@@ -78,10 +78,6 @@ public:
     }
     int Dialogs() const { return m_dialogs; }
     DWORD ActionTick() const { return m_actionTick; }
-    std::set<std::string> Statuses() {
-        fxl::Lock l(m_lock);
-        return m_statuses;
-    }
 
 private:
     void Run() {
@@ -102,8 +98,6 @@ private:
                 wchar_t text[128] = {};
                 GetDlgItemTextW(status, fxl::fsStatus, text, 128);
                 t = fxl::WideToUtf8(text);
-                fxl::Lock l(m_lock);
-                if (text[0]) m_statuses.insert(t);
             }
             if (m_action != None && !m_actionTick && m_trigger && m_trigger(t)) {
                 m_actionTick = GetTickCount();
@@ -121,9 +115,36 @@ private:
     volatile LONG m_stop = 0;
     LONG m_dialogs = 0;
     volatile DWORD m_actionTick = 0;
-    fxl::CriticalSection m_lock;
-    std::set<std::string> m_statuses;
     fxl::WorkerThread m_thread;
+};
+
+// Keeps each text the status window's status line is given while the window shows, on the
+// thread that gives it: a sampling thread misses the short-lived ones on a busy machine.
+class StatusRecorder {
+public:
+    explicit StatusRecorder(HWND statusWindow) : m_line(GetDlgItem(statusWindow, fxl::fsStatus)) {
+        SetPropW(m_line, kSelf, this);
+        m_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(m_line, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    ~StatusRecorder() {
+        SetWindowLongPtrW(m_line, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_proc));
+        RemovePropW(m_line, kSelf);
+    }
+    StatusRecorder(const StatusRecorder&) = delete;
+    StatusRecorder& operator=(const StatusRecorder&) = delete;
+    const std::set<std::string>& Seen() const { return m_seen; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = static_cast<StatusRecorder*>(GetPropW(hwnd, kSelf));
+        const auto* text = reinterpret_cast<const wchar_t*>(lp);
+        if (msg == WM_SETTEXT && text && text[0] && IsWindowVisible(GetParent(hwnd))) self->m_seen.insert(fxl::WideToUtf8(text));
+        return CallWindowProcW(self->m_proc, hwnd, msg, wp, lp);
+    }
+    static constexpr const wchar_t* kSelf = L"Z58StatusRecorder";
+    HWND m_line;
+    WNDPROC m_proc = nullptr;
+    std::set<std::string> m_seen;
 };
 
 // Holds once the simulator logged the event and a moment has passed (the engine then waits in
@@ -208,6 +229,7 @@ protected:
             TqxMain main(base, store, setup, faxList, folder);
             main.Create();
             FaxSend sender(main);
+            StatusRecorder statuses(sender.FxlFaxStatus1.Handle());
             sender.FxlQuillax1.Timeouts = opt.timeouts;
             setup.Create(main.Handle());
             faxList.Create(main.Handle());
@@ -229,7 +251,7 @@ protected:
             }
             Pump([] { return false; }, 100);  // the port-close event after the closing message
             o.busyAfter = main.Busy();
-            o.statuses = driver.Statuses();
+            o.statuses = statuses.Seen();
             o.deviceDialogs = driver.Dialogs();
             const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
             for (LRESULT i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 #include "PortTrace.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace fxl {
@@ -28,6 +29,23 @@ void PortTrace::Add(bool sent, const uint8_t* data, size_t size) {
         if (m_count < m_capacity) ++m_count;
         else m_dropped = true;
     }
+}
+
+void PortTrace::TakeBack(size_t n) {
+    if (m_count == 0 || n == 0) return;
+    const size_t start = m_count < m_capacity ? 0 : m_next;
+    std::vector<uint16_t> kept;  // newest first
+    kept.reserve(m_capacity);
+    for (size_t k = m_count; k-- > 0;) {
+        const uint16_t e = m_ring[(start + k) % m_capacity];
+        if (n && (e & 0x100)) --n;
+        else kept.push_back(e);
+    }
+    std::reverse(kept.begin(), kept.end());
+    m_count = kept.size();
+    m_next = m_count % m_capacity;
+    kept.resize(m_capacity);
+    m_ring = std::move(kept);
 }
 
 void PortTrace::Clear() {

@@ -17,6 +17,9 @@ class PortTrace {
 public:
     explicit PortTrace(size_t capacity) : m_capacity(capacity) {}
     void Add(bool sent, const uint8_t* data, size_t size);
+    // Removes the newest n sent bytes (traced as handed to the port, which did not take them);
+    // the bytes received since stay, in their order.
+    void TakeBack(size_t n);
     size_t Count() const { return m_count; }
     bool Dropped() const { return m_dropped; }
     // Header line, then one line per run of bytes in one direction ("T: " sent, "R: " received),

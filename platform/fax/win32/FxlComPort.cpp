@@ -176,13 +176,20 @@ LinkResult TFxlComPort::Write(const uint8_t* data, size_t size, int timeoutMs, c
     const size_t total = size;
     const DWORD start = GetTickCount();
     auto late = [&] { return GetTickCount() - start >= static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs); };
-    auto sent = [&](const uint8_t* p, DWORD n) {
+    // Bytes are traced as they are handed to the port, before the modem can answer them (the
+    // reader traces the answer); what the port did not take is taken back.
+    auto trace = [&](const uint8_t* p, DWORD n) {
         Lock lock(m_logLock);
         m_trace.Add(true, p, n);
+    };
+    auto untrace = [&](DWORD n) {
+        Lock lock(m_logLock);
+        m_trace.TakeBack(n);
     };
     LinkResult result = LinkResult::Done;
     while (size) {
         const DWORD chunk = static_cast<DWORD>(size < OutSize ? size : OutSize);
+        trace(data, chunk);
         OVERLAPPED ov{};
         ov.hEvent = m_writeDone;
         ResetEvent(m_writeDone);
@@ -204,11 +211,12 @@ LinkResult TFxlComPort::Write(const uint8_t* data, size_t size, int timeoutMs, c
             ok = e == ERROR_TIMEOUT || e == ERROR_SEM_TIMEOUT;
         }
         if (!ok) {
+            untrace(chunk);
             result = LinkResult::Lost;
             break;
         }
         if (done > chunk) done = chunk;
-        sent(data, done);
+        if (done < chunk) untrace(chunk - done);
         data += done;
         size -= done;
         if (!size) break;
