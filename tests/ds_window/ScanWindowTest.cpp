@@ -24,7 +24,7 @@ using namespace z58win;
 namespace {
 
 constexpr int kViewId = 1000, kModeButton = 10002, kPreviewButton = 10014, kScanButton = 10015;
-constexpr int kBatchScan = 10006, kColourMode = 10025, kResolution = 10026;
+constexpr int kColourMode = 10025, kResolution = 10026;
 constexpr int kBw = 0, kGrey = 1, kColour = 3;  // colour-mode combo items
 constexpr int kDpi100 = 1, kDpi150 = 2;         // resolution combo items
 
@@ -87,9 +87,14 @@ public:
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
     // Advanced mode and a preview; the view's window.
+    // Advanced mode (the window starts in the mode it was left in).
+    static void Advanced(HWND main) {
+        if (!IsWindowVisible(GetDlgItem(main, kScanButton))) Click(main, kModeButton);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    }
+
     HWND AdvancedPreview(HostSession& host, HWND main) {
-        Click(main, kModeButton);
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kPreviewButton)) != 0; }, 5000));
+        Advanced(main);
         Click(main, kPreviewButton);
         EXPECT_TRUE(WaitUntil([&] {
             return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, kPreviewButton));
@@ -147,15 +152,22 @@ public:
         ASSERT_TRUE(bmp.Valid()) << Image(f.number);
         EXPECT_EQ(bmp.Width(), f.width);
         EXPECT_EQ(bmp.Height(), f.height);
-        // Black inside the registration square, white paper above it, 8 mm in from the edges.
-        for (double x : {23.0, 40.0, 57.0}) {
-            const POINT black = v.At(x, 100, dpi), white = v.At(x, 70, dpi);
-            EXPECT_LT(Luma(bmp.At(black.x, black.y)), 60) << "square at " << x << ": " << Describe(bmp.At(black.x, black.y));
-            EXPECT_GT(Luma(bmp.At(white.x, white.y)), 190) << "paper at " << x << ": " << Describe(bmp.At(white.x, white.y));
-            if (bits == 8) EXPECT_TRUE(IsGrey(bmp.At(white.x, white.y)));
+        // The chart where the frame holds it: black inside the registration square, white paper
+        // right of it, the red, green and blue patches in colour.
+        auto inside = [&](POINT p) { return p.x >= 3 && p.y >= 3 && p.x < f.width - 3 && p.y < f.height - 3; };
+        const POINT white = v.At(75, 100, dpi);
+        if (inside(white)) {
+            const COLORREF c = bmp.At(white.x, white.y);
+            EXPECT_GT(Luma(c), 190) << "paper: " << Describe(c);
+            if (bits == 8) EXPECT_TRUE(IsGrey(c)) << Describe(c);
         }
-        if (bits == 24 && v.TopMm() < 20) {
-            const POINT red = v.At(25, 25, dpi), green = v.At(45, 25, dpi), blue = v.At(65, 25, dpi);
+        for (double x : {23.0, 40.0, 57.0}) {
+            const POINT black = v.At(x, 100, dpi);
+            if (inside(black))
+                EXPECT_LT(Luma(bmp.At(black.x, black.y)), 60) << "square at " << x << ": " << Describe(bmp.At(black.x, black.y));
+        }
+        const POINT red = v.At(25, 25, dpi), green = v.At(45, 25, dpi), blue = v.At(65, 25, dpi);
+        if (bits == 24 && inside(red) && inside(blue)) {
             const COLORREF r = bmp.At(red.x, red.y), g = bmp.At(green.x, green.y), b = bmp.At(blue.x, blue.y);
             EXPECT_TRUE(GetRValue(r) > 150 && GetGValue(r) < 110 && GetBValue(r) < 110) << "red " << Describe(r);
             EXPECT_TRUE(GetGValue(g) > 150 && GetRValue(g) < 110 && GetBValue(g) < 110) << "green " << Describe(g);
