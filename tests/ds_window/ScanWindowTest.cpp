@@ -123,6 +123,12 @@ public:
     std::vector<HostFrame> ScanUntil(HostSession& host, HWND main, size_t total,
                                      const z58test::MessageBoxWatcher& boxes) {
         ClickScan(main);
+        return WaitForFrames(host, main, total, boxes);
+    }
+
+    // The host's frames once `total` have come and the window is enabled again.
+    std::vector<HostFrame> WaitForFrames(HostSession& host, HWND main, size_t total,
+                                         const z58test::MessageBoxWatcher& boxes) {
         const bool came = WaitUntil([&] { return Frames(host.Output()).size() >= total || !host.Running(); }, 180000);
         if (!came) Screenshot::OfWindow(main).Save(ArtefactPath("scan-missing-" + std::to_string(total) + ".bmp"));
         EXPECT_TRUE(came) << host.Errors() << (boxes.Count() ? boxes.Seen().back().text : std::string("no box"));
@@ -220,4 +226,37 @@ TEST_F(ScanWindow, TheFrameDrawnResizedAndMovedIsTheAreaTheHostReceives) {
     CheckImage(frames[3], moved, 150, 1);
     EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
     EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+}
+
+TEST_F(ScanWindow, RefusedScansAndTheRepeatGuard) {
+    HostSession host(folder, {"--xfer", "file", "--frames", "3"});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    HWND view = AdvancedPreview(host, main);
+
+    // A frame 3 view pixels wide: 0.095 in, 4 pixels at 50 dpi, is refused.
+    DragMouse(view, {265, 363}, {120, 180});
+    DragMouse(view, {200, 300}, {203, 340});
+    Choose(main, kColour, 0);
+    ClickScan(main);
+    ASSERT_TRUE(boxes.WaitFor(1, 10000));
+    EXPECT_EQ(boxes.Seen()[0].wideText, L"Scan width is too small, please select at least 24 pixels.");
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) != 0; }, 5000));
+
+    // Two clicks in quick succession start one scan; the next click a second later another.
+    DragMouse(view, {250, 350}, {20, 40});
+    Choose(main, kColour, kDpi100);
+    WaitUntil([&] { return GetTickCount() - lastScanClick > 1100; }, 2000);
+    Click(main, kScanButton);
+    Click(main, kScanButton);
+    lastScanClick = GetTickCount();
+    std::vector<HostFrame> frames = WaitForFrames(host, main, 1, boxes);
+    ASSERT_EQ(frames.size(), 1u);
+    frames = ScanUntil(host, main, 2, boxes);
+    ASSERT_EQ(frames.size(), 2u) << "the second of the quick clicks scans nothing: " << host.Output();
+    CheckImage(frames[1], {20, 40, 250, 350}, 100, 24);
+    EXPECT_EQ(boxes.Count(), 1u);
+    Click(main, 10001);
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
 }
