@@ -5,6 +5,7 @@
 #include "MainDlg.h"
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
+#include "ScanState.h"
 #include "ToolbarButtons.h"
 #include "XferState.h"
 
@@ -51,6 +52,9 @@ bool WindowHoldsFrames() {
 void DisableWindowForTransfer() {
     CMainDlg* main = Window();
     if (!main) return;
+    // The job being transferred, counted from 1 (the window sets 0 before every scan); the
+    // progress window shows it.
+    ++g_ScanJobIndex;
     main->EnableWindow(FALSE);
     EnableVisiblePanel(main, FALSE);
     GreyButton(g_btnPreviewAdvanced, IDB_PREVIEW_D);

@@ -74,14 +74,16 @@ TEST_F(ThroughSourceManager, EnableWithWindowShowsItAndTheWindowTakesItsMessages
     TW_EVENT ev = {&forDialog, 0x4242};
     EXPECT_EQ(host.Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &ev), TWRC_DSEVENT);
     EXPECT_EQ(ev.TWMessage, MSG_NULL);
-    // The Scan button announces a transfer (state 600, where a reset is accepted).
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(10015, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 10015)));
-    std::vector<TW_UINT16> scan = host.Loop(300);
-    ASSERT_EQ(scan.size(), 1u);
-    EXPECT_EQ(scan[0], MSG_XFERREADY);
-    TW_PENDINGXFERS pending{};
-    EXPECT_EQ(host.Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
-    EXPECT_TRUE(IsWindowVisible(main)) << "the window stays for further scans";
+    // The Scan button first asks the still-image service for the scanner; without one listed
+    // the user is told and the host is asked to close the source.
+    {
+        z58test::MessageBoxWatcher boxes;
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(10015, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 10015)));
+        std::vector<TW_UINT16> scan = host.Loop(300);
+        ASSERT_EQ(scan.size(), 1u);
+        EXPECT_EQ(scan[0], MSG_CLOSEDSREQ);
+    }
+    EXPECT_TRUE(IsWindowVisible(main)) << "the window stays until the host disables the source";
     // The Quit button asks the host to close the source.
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(10001, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 10001)));
     std::vector<TW_UINT16> notes = host.Loop(300);

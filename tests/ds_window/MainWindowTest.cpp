@@ -371,7 +371,12 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // A scan from the window (the Primary mode's first task); the progress window once it shows.
 HWND StartScan(HostSession& host, HWND main) {
+    // The Photograph task: its preset, colour at 600 dpi over A4, is over 100 MiB, so the
+    // large-image warning (its check 10108) comes first and is answered with OK.
     Click(main, 10009);
+    HWND warning = nullptr;
+    if (WaitUntil([&] { return (warning = FindDialogWith(host.ProcessId(), 10108, main)) != nullptr; }, 10000))
+        Click(warning, IDOK);
     HWND progress = nullptr;
     WaitUntil([&] { return (progress = FindDialogWith(host.ProcessId(), 10003, main)) != nullptr; }, 20000);
     return progress;

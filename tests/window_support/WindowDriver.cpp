@@ -170,6 +170,34 @@ void MouseToScreen(int x, int y) {
 }
 }  // namespace
 
+void MouseButton(bool down, bool right) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                          : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    SendInput(1, &in, sizeof in);
+}
+
+void DragMouse(HWND window, POINT from, POINT to, int steps) {
+    // A thread answers sent messages before it takes its input, so the second of two answers
+    // comes after the input queued before the first was taken and dispatched.
+    auto settle = [&] {
+        DWORD_PTR r = 0;
+        for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
+    };
+    MoveMouse(window, from.x, from.y);
+    settle();
+    MouseButton(true);
+    settle();
+    if (steps < 1) steps = 1;
+    for (int i = 1; i <= steps; ++i) {
+        MoveMouse(window, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        settle();
+    }
+    MouseButton(false);
+    settle();
+}
+
 bool Activate(HWND window, DWORD timeoutMs) {
     return WaitUntil([&] {
         if (GetForegroundWindow() == window) return true;

@@ -46,6 +46,11 @@ RECT ClientOnScreen(HWND window);
 bool Activate(HWND window, DWORD timeoutMs = 3000);
 // The mouse to a client point of the window (SendInput, absolute).
 void MoveMouse(HWND window, int x, int y);
+// A mouse button pressed or released where the pointer is (SendInput).
+void MouseButton(bool down, bool right = false);
+// A left-button drag between two client points of the window, in `steps` moves (the last one on
+// the end point), each waited for until the window's thread has taken its messages.
+void DragMouse(HWND window, POINT from, POINT to, int steps = 8);
 // Hovers over the control of the active window and returns the text of the tooltip the process
 // shows for it (empty when none appears within the wait).
 std::wstring HoverTooltip(HWND control, DWORD timeoutMs = 5000);

@@ -32,6 +32,8 @@ public:
     // Descreening only for 8-bit grey and colour at up to 2400 dpi and custom resolutions up to
     // 3200 dpi; otherwise the combo shows "None", disabled.
     void UpdateDescreenState();
+    // The resolution combo's entry 10 as "Custom" + the custom dpi + "dpi", selected.
+    void ShowCustomEntry();
 
     // The five selection indices exchanged with the combos (combo indices).
     int m_colorMode = 3;
@@ -64,7 +66,6 @@ protected:
 
 private:
     void FillColorModes();
-    void ShowCustomEntry();
     // The resolution index goes to the current job (multi-job mode with jobs) or to all eight.
     void PropagateResolution();
 

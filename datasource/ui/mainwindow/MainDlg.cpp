@@ -149,9 +149,7 @@ BOOL CMainDlg::OnInitDialog() {
 
     m_info.Create(IDD_INFO, nullptr);
 
-    const uint8_t colour = g_EightBitHost ? 2 : 3;
-    const ScanPreset defaults[5] = {{colour, 6, 0, 0}, {colour, 4, 2, 0}, {0, 4, 0, 0}, {colour, 1, 0, 0}, {colour, 4, 0, 0}};
-    for (int i = 0; i < 5; ++i) m_presets[i] = defaults[i];
+    ResetPresets();
     m_currentPreset = 0;
 
     m_store = new (std::nothrow) CPreviewImageWnd;

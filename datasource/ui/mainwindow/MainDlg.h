@@ -90,6 +90,8 @@ public:
     // Also loads the tool's cursor from the module.
     void SetPreviewTool(UINT cursor, int tool);
     void SetPreviewToolIndex(int tool) { m_previewTool = tool; }
+    // The cursor SetPreviewTool loaded last.
+    HCURSOR GetToolCursor() const { return m_toolCursor; }
     void UpdateContrastControls();
     // The colour-profile folder beside the module ("ColorICM\" or "OriginalICM\").
     CString GetIcmFolder() const { return m_icmFolder; }
@@ -136,6 +138,14 @@ public:
     BOOL IsScannerPresent();
     // The large-image warning run modally (multi-scan panel disabled meanwhile); TRUE on OK.
     BOOL ConfirmLargeImage();
+    // 1 when the scan may start (S and T filled), 0 when a check refused it (the user was told).
+    int PrepareScanJobs(int job, CScanSettings* S, BYTE preset, CScanSettings* T);
+    int PreparePresetJob(int job, CScanSettings* S, BYTE preset);
+    int PrepareAdvancedJob(int job, CScanSettings* S);
+    int PrepareMultiJobs(int job, CScanSettings* S);
+    int BuildScanTables(int job, CScanSettings* S, CScanSettings* T);
+    // Whether the bytes available to the caller on the path's drive are at least `bytes`.
+    BOOL CheckDiskSpace(const char* path, unsigned long long bytes, int unused);
 
     // ---- preview tools, rulers, information strip --------------------------------------------
     void UpdateRulers();
@@ -264,8 +274,23 @@ private:
     void WriteSimpleSettings(const std::string& folder);
     // Start-up step 19: Preview.bmp; a file that cannot be read as a colour bitmap counts as none.
     void RestorePreview();
-    // A scan request from the Scan or a task button; during a scan it cancels that scan.
-    void RequestScan(bool saveFirst);
+    // The module-wide flags of a scan request.
+    void BeginScanRequest();
+    // The scanner check of a scan click: string 15 and a close request when it is not listed.
+    BOOL CheckScannerForScan();
+    // A task button's scan with preset 0..4; during a scan it cancels that scan.
+    void RunTask(int preset);
+    // The one-touch presets of a start without Settings.dat.
+    void ResetPresets();
+    // Settings.dat into the presets and the current preset; the defaults when it cannot be used.
+    void ReadPresetFile();
+    // The selection in page pixels (zoom undone), the whole page without a preview.
+    CRect ScanSelection();
+    void SetSingleJobArea(CScanSettings& s, int paper, bool preset);
+    // The pixel check of a job, then its byte checks (large-image warning once per scan, disk,
+    // size limit); FALSE when refused, after telling the user.
+    BOOL CheckJobSize(double xDpi, double yDpi, double w, double h, int mode, bool& asked);
+    BOOL CheckJobBytes(double xDpi, double yDpi, double w, double h, int mode, bool& asked);
     // The colour-mode step on the working preview for a colour-mode index (the start-up sharpens
     // neither 16-bit grey nor 48-bit colour, a mode switch sharpens every mode but black-and-white).
     void ApplyModeStep(CScanImage* work, int mode, bool modeSwitch);

@@ -10,6 +10,7 @@
 #include "CoreGlobals.h"
 #include "DialogBrush.h"
 #include "MainDlg.h"
+#include "OffscreenBitmap.h"
 #include "PrescanView.h"
 #include "ScanState.h"
 #include "SkinnedWindow.h"
@@ -187,6 +188,8 @@ LRESULT CTextProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 CScanProgressDlg::~CScanProgressDlg() {
     delete m_dragStrip;
     m_dragStrip = nullptr;
+    delete m_surface;
+    m_surface = nullptr;
 }
 
 void CScanProgressDlg::PlaceAtCentre() {
@@ -208,8 +211,15 @@ BOOL CScanProgressDlg::OnInitDialog() {
     PlaceAtCentre();
     if (HWND cancel = ::GetDlgItem(m_hWnd, IDC_PROGRESS_CANCEL)) {
         ::SetWindowTextA(cancel, LoadUiString(IDS_CANCEL));
+        if (m_cancel.SubclassDlgItem(IDC_PROGRESS_CANCEL, this)) {
+            m_cancel.SetBitmaps(IDB_PROGRESS_CANCEL_N, IDB_PROGRESS_CANCEL_P, IDB_PROGRESS_CANCEL_N,
+                                IDB_PROGRESS_CANCEL_D);
+            m_cancel.SetTooltipText(static_cast<UINT>(IDS_CANCEL));
+        }
         ::SetWindowPos(cancel, nullptr, 145, 120, 110, 33, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (!m_surface) m_surface = new (std::nothrow) COffscreenBitmap;
+    if (m_surface) LoadSurface(*m_surface, IDB_PROGRESS_BACKGROUND);
     char job[64];
     if (g_MultiJobFlag)
         snprintf(job, sizeof job, "%s%d/%d", static_cast<LPCSTR>(LoadUiString(IDS_SCAN_JOB)), g_ScanJobIndex,
@@ -251,12 +261,11 @@ BOOL CScanProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CScanProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_ERASEBKGND: {
-            CRect client;
-            ::GetClientRect(m_hWnd, &client);
-            ::FillRect(reinterpret_cast<HDC>(wParam), &client, GetDialogBkBrush());
+        case WM_ERASEBKGND:
             return 1;
-        }
+        case WM_PAINT:
+            PaintSurface(*this, m_surface);
+            return 0;
         case WM_NCHITTEST: {
             POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             ::ScreenToClient(m_hWnd, &point);
@@ -281,6 +290,8 @@ LRESULT CScanProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CScanProgressDlg::OnCancelScan() {
     g_ScanCancelled = 1;
+    if (m_cancel.GetSafeHwnd())
+        m_cancel.SetBitmaps(IDB_PROGRESS_CANCEL_D, IDB_PROGRESS_CANCEL_D, IDB_PROGRESS_CANCEL_D, IDB_PROGRESS_CANCEL_D);
     if (HWND cancel = ::GetDlgItem(m_hWnd, IDC_PROGRESS_CANCEL)) {
         ::EnableWindow(cancel, FALSE);  // shown as the disabled face from now on
         ::SetFocus(m_hWnd);

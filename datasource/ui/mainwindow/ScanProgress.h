@@ -4,6 +4,10 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include "SkinButton.h"
+
+class COffscreenBitmap;
+
 // Flicker-free drawing: paints into a memory bitmap of the target's clip box and copies it to the
 // target when destroyed (straight into a printing target).
 class CProgressMemDC : public CDC {
@@ -75,8 +79,11 @@ public:
     // The scan proper: the labels for a final scan (hidden for a preview), the bar, Cancel usable.
     void ShowScanningFace(int preview);
 
+    CSkinButton m_cancel;
     CTextProgressCtrl m_bar;
     CRect* m_dragStrip = nullptr;
+    // The background plate (bitmap 10003) the window paints.
+    COffscreenBitmap* m_surface = nullptr;
 
 protected:
     BOOL OnInitDialog() override;

@@ -29,6 +29,12 @@ BEGIN_MESSAGE_MAP(CPrescanView, CScrollView)
     ON_WM_ERASEBKGND()
     ON_WM_HSCROLL()
     ON_WM_VSCROLL()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
+    ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CPrescanView::CPrescanView() = default;
@@ -423,31 +429,3 @@ void CPrescanView::UnrotateRects() {
     for (RelativeRect& r : m_jobRelative) r = UnrotateRelative(r);
 }
 
-// --- Jobs -----------------------------------------------------------------------------------------
-
-int CPrescanView::IsMultiJobMode() const { return g_NoUiMode ? 0 : m_multiJob; }
-
-BOOL CPrescanView::GetJobRecord(JobRecord* out, int job) const {
-    // The index comes from the core's frame counter, which can run past the jobs.
-    if (!out || job < 0 || job >= m_jobCount || job >= kJobSlots) return FALSE;
-    return FALSE;  // the records come with the job list
-}
-
-void CPrescanView::ApplyJobRecord(const JobRecord&, int) {}
-
-void CPrescanView::CaptureJob(JobRecord* out) {
-    if (out) *out = JobRecord();
-}
-
-void CPrescanView::RemoveAllJobs() {
-    m_jobRects.clear();
-    m_jobRelative.clear();
-    m_jobCount = 0;
-    m_currentJob = -1;
-    g_JobCount = 0;
-}
-
-void CPrescanView::SetMultiJobFlag(int flag) {
-    m_multiJob = flag;
-    g_MultiJobFlag = flag;
-}

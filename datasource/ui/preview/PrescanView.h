@@ -8,7 +8,7 @@
 // zoom 1.0, else (window - scroll bar) x zoom); relative (fractions of the preview rectangle at
 // zoom 1.0, of g_CanvasSize above); source (unrotated, unmirrored page pixels times the zoom).
 //
-// The mouse and the job list come with the frames; until then the view holds no job.
+// PrescanViewMouse.cpp: the preview tools' mouse; PrescanViewJobs.cpp: the job list.
 #pragma once
 #include <afxwin.h>
 
@@ -103,27 +103,60 @@ public:
     }
 
     // ---- scan jobs ----------------------------------------------------------------------------
-    // A job index outside the jobs reads nothing (GetJobRecord answers FALSE).
-    int GetJobCount() const { return m_jobCount; }
-    // The current job frame; -1 none.
-    int GetCurrentJob() const { return m_currentJob; }
-    int IsMultiJobMode() const;
+    // The job count; g_JobCount follows.
+    int GetJobCount();
+    // A job index outside the jobs reads nothing (GetJobRecord answers FALSE, the rectangle is empty).
     BOOL GetJobRecord(JobRecord* out, int job) const;
-    void ApplyJobRecord(const JobRecord& record, int job);
-    // A record of the current pages: every field cleared until the pages fill it.
-    void CaptureJob(JobRecord* out);
-    void UpdateCurrentJob() {}
-    void RemoveAllJobs();
-    // Multi-job mode and the selection as a new job: they come with the job list.
-    void SetMultiJobMode(int) {}
-    void AddSelectionAsJob() {}
+    int AddJobRect(const CRect& rect);
+    void AddJobRecord(const JobRecord& record);
+    // The current job, repaired into the list (-1 with none; 0 when unset and jobs exist).
+    int GetCurrentJob();
+    int IsMultiJobMode() const;
+    // The flag and g_MultiJobFlag; on: the edit rectangle cleared, off: the selection again.
+    void SetMultiJobMode(int on);
     void SetMultiJobFlag(int flag);
+    // A record from the pages (the pages' values over the record's own).
+    void CaptureJob(JobRecord* out);
+    // A job's record into the pages; with redraw the view is drawn anew.
+    void LoadJobIntoPages(int job, int redraw);
+    // A record into the per-job scan values of job 0..7.
+    void ApplyJobRecord(const JobRecord& record, int job);
+    // The current job's record takes the pages' values.
+    void UpdateCurrentJob();
+    // The selection as the first job (nothing without a preview).
+    void AddSelectionAsJob();
+    void SelectJob(int job);
+    void DeleteJob(int job);
+    // Empties the job list (RemoveAllJobs also takes the multi-scan panel's outline off).
+    void RemoveAllJobs();
+    void ClearJobs();
+    // The film-strip scan's jobs come with the film handling.
+    void PrepareJobsForScan() {}
+    int IsFilmStripView() const;
+
+    // ---- mouse --------------------------------------------------------------------------------
+    void BeginFrameDrag(CPoint client);
+    void TrackFrame(CPoint client);
+    void EndFrameDrag(CPoint client);
+    void HoverJobs(CPoint canvas);
+    BYTE HitTest(CPoint canvas) const;
+    void GetHandleRects(CRect out[9]) const;
+    void UpdateHoverCursor(CPoint canvas);
+    static void ClampRect(CRect& rect, const CRect& bounds);
+    CRect& GetDragRect(CRect& out) const;
+    CRect GetEditRect() const { return m_editRect ? *m_editRect : CRect(0, 0, 0, 0); }
 
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -136,6 +169,17 @@ private:
     z58ui::Size PreviewSize() const;
     void Scroll(int bar, UINT code, UINT pos);
     void DrawFrames(CDC* dc, int dx, int dy);
+    // The bounds of frame editing: the client rectangle at zoom 1.0, else the canvas.
+    CRect EditBounds() const;
+    bool InClient(CPoint p) const;
+    // The preview tools' cursors through the main dialog.
+    void ShowToolCursor();
+    void ShowArrow();
+    void DrawTrackingOutline(CDC* dc, const CRect& r);
+    // A drawn frame of at least 1 x 1 pixel appended as a job (the pages' values as its start).
+    void AddDrawnJob(const CRect& frame);
+    // The job list's size after a change; g_JobCount follows.
+    void SyncJobCount();
     static void DrawFrame(CDC* dc, const CRect& r, int rop, int bkMode);
 
     COffscreenBitmap* m_background = nullptr;
@@ -157,6 +201,14 @@ private:
     RelativeRect m_selectionRelative = {0, 0, 0, 0};
     std::vector<CRect> m_jobRects;
     std::vector<RelativeRect> m_jobRelative;
+    std::vector<JobRecord> m_jobRecords;
+    int m_buttonDown = 0;
+    int m_newFrame = 1;
+    int m_imageDrag = 0;
+    CPoint m_lastSelectPoint;
+    CPoint m_imageDragPoint;
+    CRect m_workRect;
+    HCURSOR m_selectCursor = nullptr;
     int m_multiJob = 0;
     int m_jobCount = 0;
 };
@@ -167,3 +219,6 @@ extern float g_ZoomFactor;
 extern SIZE g_CanvasSize;
 // Module-wide copy of the view's multi-job flag.
 extern int g_MultiJobFlag;
+// The hit code of the active press (10: none) and the canvas point of the press.
+extern BYTE g_HitCode;
+extern POINT g_DragAnchor;

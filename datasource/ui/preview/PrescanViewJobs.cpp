@@ -1,0 +1,236 @@
+// The preview view's scan jobs: up to eight job frames (six on film), each with its rectangle in
+// canvas pixels, its relative rectangle and its settings record; the current job shows its
+// settings in the pages, and before a scan the records reach the per-job scan values.
+#include "../ResourceIds.h"
+#include "CoreGlobals.h"
+#include "FrameValues.h"
+#include "GeneralAdjustDlg.h"
+#include "JobAdjustments.h"
+#include "MainDlg.h"
+#include "PrescanView.h"
+#include "ScanJobChecks.h"
+#include "ScanTables.h"
+
+namespace {
+
+CMainDlg* Main() { return CMainDlg::Current(); }
+
+// The neutral adjustments of a record: identity curves, points (80,80) and (180,180), levels
+// 0..255, gamma 2.2 on the RGB channel and 1.0 on the others, HSB brightness 128, threshold 128.
+void NeutralAdjustments(JobRecord& r) {
+    for (int c = 0; c < 4; ++c) {
+        for (int k = 0; k < 256; ++k) r.curves[c][k] = k;
+        r.curvePoint1[c] = {80, 80};
+        r.curvePoint2[c] = {180, 180};
+        r.levelOutBlack[c] = 0, r.levelOutWhite[c] = 255, r.levelInBlack[c] = 0, r.levelInWhite[c] = 255;
+        r.levelGamma[c] = r.gamma[c] = c == 0 ? 2.2f : 1.0f;
+        r.hsbBrightness[c] = 128, r.hue[c] = 0, r.saturation[c] = 0;
+        r.brightness[c] = 0, r.contrast[c] = 0;
+    }
+    r.threshold = 128;
+    r.curvesModified = 0;
+    r.anyModified = 0;
+}
+
+}  // namespace
+
+void CPrescanView::SyncJobCount() {
+    m_jobCount = static_cast<int>(m_jobRects.size());
+    g_JobCount = m_jobCount;
+}
+
+int CPrescanView::GetJobCount() {
+    SyncJobCount();
+    return m_jobCount;
+}
+
+BOOL CPrescanView::GetJobRecord(JobRecord* out, int job) const {
+    // The index comes from the core's frame counter, which can run past the jobs.
+    if (!out || job < 0 || job >= static_cast<int>(m_jobRecords.size()) || job >= kJobSlots) return FALSE;
+    *out = m_jobRecords[job];
+    return TRUE;
+}
+
+int CPrescanView::AddJobRect(const CRect& rect) {
+    m_jobRects.push_back(rect);
+    SyncJobCount();
+    return m_jobCount - 1;
+}
+
+void CPrescanView::AddJobRecord(const JobRecord& record) { m_jobRecords.push_back(record); }
+
+int CPrescanView::GetCurrentJob() {
+    SyncJobCount();
+    if (m_currentJob < 0) return 0;
+    if (m_currentJob >= m_jobCount) m_currentJob = m_jobCount - 1;
+    return m_currentJob;
+}
+
+int CPrescanView::IsMultiJobMode() const { return g_NoUiMode ? 0 : m_multiJob; }
+
+void CPrescanView::SetMultiJobMode(int on) {
+    SetMultiJobFlag(on);
+    if (!m_editRect) return;
+    if (on) m_editRect->SetRect(0, 0, 0, 0);
+    else *m_editRect = m_selectionTracker.m_rect;
+}
+
+void CPrescanView::SetMultiJobFlag(int flag) {
+    m_multiJob = flag;
+    g_MultiJobFlag = flag;
+}
+
+int CPrescanView::IsFilmStripView() const {
+    CMainDlg* main = Main();
+    return main ? main->IsFilmStripView() : 0;
+}
+
+void CPrescanView::CaptureJob(JobRecord* out) {
+    CMainDlg* main = Main();
+    if (!out || !main) return;
+    JobRecord& r = *out;
+    CGeneralSettingDlg* page = main->GetGeneralSettingDlg();
+    const bool film = main->IsFilmMode() != 0;
+    r.source = page->m_source;
+    r.customResolution = 0;
+    r.colourModeIndex = page->GetColorModeSelection() + (film ? 1 : 0);
+    r.bitsPerPixel = z58ui::BitsForMode(r.colourModeIndex, g_EightBitHost != 0);
+    if (page->m_resolution == z58ui::kResolutionCount - 1) r.customResolution = page->GetCustomResolution();
+    r.resolutionIndex[0] = r.resolutionIndex[1] = page->m_resolution;
+    r.scanSizeIndex = page->m_scanSize;
+    r.descreen = page->m_descreen;
+    r.autoCrop = page->GetAutoCut();
+    r.autoAdjust = main->IsFilmStripView() ? 0 : page->GetAutoAdjust();
+    // The adjustment pages' values join with the image adjustments; until then a record holds the
+    // neutral ones, with the General Adjust page's threshold.
+    NeutralAdjustments(r);
+    if (CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg()) r.threshold = adjust->GetThreshold();
+    r.anyModified = main->IsAutoAdjust() ? 1 : 0;
+}
+
+void CPrescanView::LoadJobIntoPages(int job, int redraw) {
+    CMainDlg* main = Main();
+    JobRecord r;
+    if (!main || !GetJobRecord(&r, job)) return;
+    CGeneralSettingDlg* page = main->GetGeneralSettingDlg();
+    const bool film = main->IsFilmMode() != 0;
+    page->m_colorMode = r.colourModeIndex - (film ? 1 : 0);
+    page->SetAutoCut(r.autoCrop);
+    page->m_resolution = r.resolutionIndex[0];
+    if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1) page->SetCustomResolution(r.customResolution);
+    page->m_descreen = r.descreen;
+    page->m_scanSize = r.scanSizeIndex;
+    if (page->GetSafeHwnd()) {
+        page->UpdateData(FALSE);
+        if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1 && r.customResolution != 0) page->ShowCustomEntry();
+        if (!film) page->UpdateDescreenState();
+    }
+    main->RefreshPreview();
+    if (redraw) Invalidate(TRUE);
+}
+
+void CPrescanView::ApplyJobRecord(const JobRecord& r, int job) {
+    if (job < 0 || job >= kJobSlots) return;
+    CMainDlg* main = Main();
+    if (main) {
+        ScanPreset& choice = main->GetGeneralSettingDlg()->m_jobs[job];
+        choice.colourMode = static_cast<uint8_t>(r.colourModeIndex);
+        choice.descreen = static_cast<uint8_t>(r.descreen);
+        choice.resolution = r.resolutionIndex[0];
+    }
+    FrameValues& f = FrameAt(job);
+    f.descreen = r.descreen;
+    f.sharpness = r.sharpness;
+    g_JobThreshold[job] = r.threshold;
+    const int mode = r.colourModeIndex;
+    const uint16_t bits = static_cast<uint16_t>(r.bitsPerPixel);
+    if (mode == 0) f.bwBits = bits;
+    else if (mode == 1 || (!g_EightBitHost && mode == 2)) f.grayBits = bits;
+    else f.colourBits = bits;
+    for (int c = 0; c < kJobChannels; ++c) {
+        g_JobBrightness[job][c] = r.brightness[c];
+        g_JobContrast[job][c] = r.contrast[c];
+        g_JobGamma[job][c] = r.gamma[c];
+        g_JobOutputBlack[job][c] = r.levelOutBlack[c];
+        g_JobOutputWhite[job][c] = r.levelOutWhite[c];
+        g_JobInputBlack[job][c] = r.levelInBlack[c];
+        g_JobInputWhite[job][c] = r.levelInWhite[c];
+        g_JobHue[job][c] = r.hue[c];
+        g_JobHsbBrightness[job][c] = r.hsbBrightness[c];
+        g_JobSaturation[job][c] = r.saturation[c];
+    }
+}
+
+void CPrescanView::UpdateCurrentJob() {
+    if (m_currentJob < 0 || m_currentJob >= static_cast<int>(m_jobRecords.size())) return;
+    JobRecord r = m_jobRecords[m_currentJob];
+    CaptureJob(&r);
+    m_jobRecords[m_currentJob] = r;
+}
+
+void CPrescanView::AddDrawnJob(const CRect& frame) {
+    RelativeRect rel;
+    m_jobRects.push_back(frame);
+    m_jobRelative.push_back(PixelsToRelative(rel, &frame));
+    JobRecord record;
+    CaptureJob(&record);
+    m_jobRecords.push_back(record);
+    SyncJobCount();
+    ApplyJobRecord(record, m_jobCount - 1);
+    if (m_previousJob > -1 && m_previousJob < static_cast<int>(m_jobRecords.size()) - 1) {
+        JobRecord previous;
+        CaptureJob(&previous);
+        m_jobRecords[m_previousJob] = previous;
+    }
+    m_currentJob = m_jobCount - 1;
+}
+
+void CPrescanView::AddSelectionAsJob() {
+    CMainDlg* main = Main();
+    if (!main || !(main->HasPreview() || main->HasFilmPreview())) return;
+    RelativeRect rel;
+    m_jobRects.push_back(m_selectionTracker.m_rect);
+    m_jobRelative.push_back(PixelsToRelative(rel, &m_selectionTracker.m_rect));
+    JobRecord record;
+    CaptureJob(&record);
+    m_jobRecords.push_back(record);
+    SyncJobCount();
+    m_currentJob = 0;
+}
+
+void CPrescanView::SelectJob(int job) {
+    if (job < 0 || job >= GetJobCount()) return;
+    UpdateCurrentJob();
+    m_currentJob = job;
+    if (m_editRect) *m_editRect = m_jobRects[job];
+    if (m_dragRect) *m_dragRect = m_jobRects[job];
+    LoadJobIntoPages(job, 1);
+}
+
+void CPrescanView::DeleteJob(int job) {
+    const int n = GetJobCount();
+    if (job < 0 || job >= n) return;
+    if (n > 1) {
+        if (m_currentJob > job || m_currentJob == n - 1) --m_currentJob;
+    } else {
+        m_currentJob = -1;
+    }
+    m_jobRects.erase(m_jobRects.begin() + job);
+    if (job < static_cast<int>(m_jobRelative.size())) m_jobRelative.erase(m_jobRelative.begin() + job);
+    if (job < static_cast<int>(m_jobRecords.size())) m_jobRecords.erase(m_jobRecords.begin() + job);
+    SyncJobCount();
+    if (m_editRect) m_editRect->SetRect(0, 0, 0, 0);
+}
+
+void CPrescanView::ClearJobs() {
+    m_jobRects.clear();
+    m_jobRelative.clear();
+    m_jobRecords.clear();
+    SyncJobCount();
+    m_currentJob = -1;
+}
+
+void CPrescanView::RemoveAllJobs() {
+    // (The multi-scan panel's outline comes with the panel.)
+    ClearJobs();
+}
