@@ -11,12 +11,14 @@ namespace {
 
 // Growth per step that is left: none for slots and handles; memory within what heaps and the
 // resident pages move (before, a session left 512 KB of memory behind, and a module load a slot
-// and two handles). The working set, resident pages, moves more than the committed memory does.
+// and two handles). The working set, resident pages, moves more than the committed memory does:
+// on a busy machine sessions touched 38 KB more of shared pages each while private memory grew
+// under 1 KB, so its bound leaves room for that and the private bound catches a leak.
 constexpr double kSlotsPerStep = 0.01, kHandlesPerStep = 0.02;
 struct Kb {
     double privatePerStep, workingSetPerStep;
 };
-constexpr Kb kPerSession = {8, 32}, kPerCycle = {1, 4}, kPerScannerCycle = {64, 256};
+constexpr Kb kPerSession = {8, 128}, kPerCycle = {1, 4}, kPerScannerCycle = {64, 256};
 
 void ExpectFlat(const soak::Series& s, Kb bound, const std::string& what) {
     SCOPED_TRACE(what + ": " + soak::Describe(s));
