@@ -184,6 +184,9 @@ public:
     void SaveSettings();
     void WriteSettingsFile(const char* path, int param);
     void LoadSettingsFile(const char* path, int param);
+    void ApplyOrientation(int quarterTurns, int horzMirror, int vertMirror);
+    // The preview thrown away after a confirmed change of source, scan size or descreen.
+    void DiscardPreviewForChoice() { DiscardForModeSwitch(); }
 
     static constexpr int kFramePanels = 5;
     static constexpr int kLineBufferBytes = 1000000;
@@ -262,6 +265,14 @@ private:
     // missing, short or inconsistent.
     void ReadSimpleSettings();
     void WriteSimpleSettings(const std::string& folder);
+    void WriteMainSettings(const std::string& folder);
+    void WriteSettingsBody(CArchive& ar, int param);
+    // false: the file is refused (a failed check); a value out of range throws.
+    bool LoadSettingsBody(CArchive& ar, int param);
+    bool LoadMultiJobBody(CArchive& ar, int count);
+    bool LoadSingleSettingBody(CArchive& ar);
+    void LoadModeBlock(CArchive& ar, int block);
+    void StorePageValuesInJob(int channels);
     // Start-up step 19: Preview.bmp; a file that cannot be read as a colour bitmap counts as none.
     void RestorePreview();
     // A scan request from the Scan or a task button; during a scan it cancels that scan.
