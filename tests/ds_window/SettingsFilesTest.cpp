@@ -219,4 +219,62 @@ TEST_F(SettingsFiles, DamagedParamDatIsNotLoadedAndTheNextSaveIsSound) {
     EXPECT_EQ(boxes.Count(), 0u) << "Param.dat is refused silently";
 }
 
+// Types the path into the host's file dialog and presses its OK button; false when no dialog came.
+bool AnswerFileDialog(DWORD process, const std::string& path) {
+    HWND dialog = nullptr;
+    auto nameBox = [](HWND d) {
+        HWND box = GetDlgItem(d, 1148);  // the name combo of the explorer-style dialog
+        return box ? box : GetDlgItem(d, 1152);
+    };
+    if (!WaitUntil([&] { return (dialog = FindTopLevel(process, [&](HWND w) { return nameBox(w) != nullptr; })) != nullptr; },
+                   10000))
+        return false;
+    SetText(nameBox(dialog), std::wstring(path.begin(), path.end()));
+    Click(dialog, IDOK);
+    return WaitUntil([&] { return !IsWindow(dialog); }, 10000);
+}
+
+// Save Scan Setting writes the header and the body of Param.dat; Load Scan Setting of another file
+// brings its choices into the page; a header that differs only in letter case is refused.
+TEST_F(SettingsFiles, SaveAndLoadScanSettingThroughTheFileDialog) {
+    ASSERT_TRUE(folder.Write("SimpleSettings.dat", Words({0, 0, 0, 0, 266, 364})));
+    ASSERT_TRUE(folder.Write("MainSettings.dat", Words({0, 1, 0, 0, 0, 0, 0, 50, 0, 1})));
+    Bytes isdHeader = {0x0B};
+    for (char ch : std::string("KOVALTE Z58")) isdHeader.push_back(static_cast<unsigned char>(ch));
+    isdHeader.push_back(0x06);
+    for (char ch : std::string("Ver1.0")) isdHeader.push_back(static_cast<unsigned char>(ch));
+    Bytes other = isdHeader;
+    const Bytes body = GreyParam(7, 0, 0, 0);  // 1200dpi
+    other.insert(other.end(), body.begin(), body.end());
+    Bytes lowerCase = other;
+    lowerCase[2] = 'o';
+    ASSERT_TRUE(folder.Write("other.ISD", other));
+    ASSERT_TRUE(folder.Write("lower.ISD", lowerCase));
+
+    HostSession host(folder);
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    HWND page = GetDlgItem(main, 10074);
+    Click(main, 10018);
+    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("kept.ISD")));
+    ASSERT_TRUE(WaitUntil([&] { return folder.Read("kept.ISD").size() == 19u + 24u + 52u + 1108u; }, 5000));
+    const Bytes kept = folder.Read("kept.ISD");
+    EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 19), isdHeader);
+    EXPECT_EQ(WordAt(kept, 19 + 24 + 12), 1) << "the grey 8-bit entry";
+
+    Click(main, 10017);
+    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("other.ISD")));
+    EXPECT_TRUE(WaitUntil([&] { return ComboSelection(GetDlgItem(page, 10026)) == 7; }, 5000)) << "1200dpi";
+
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    ChooseComboItem(page, 10026, 2);
+    Click(main, 10017);
+    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("lower.ISD")));
+    ASSERT_TRUE(boxes.WaitFor(1));
+    EXPECT_EQ(boxes.Seen().at(0).wideText, L"The file format is not compatible.");
+    EXPECT_EQ(ComboSelection(GetDlgItem(page, 10026)), 2) << "nothing loaded";
+    Click(main, 10001);
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+}
+
 }  // namespace
