@@ -235,7 +235,8 @@ bool AnswerFileDialog(DWORD process, const std::string& path) {
 }
 
 // Save Scan Setting writes the header and the body of Param.dat; Load Scan Setting of another file
-// brings its choices into the page; a header that differs only in letter case is refused.
+// brings its choices into the page; a header that differs only in letter case is refused; Reset
+// Scan Setting brings the defaults back.
 TEST_F(SettingsFiles, SaveAndLoadScanSettingThroughTheFileDialog) {
     ASSERT_TRUE(folder.Write("SimpleSettings.dat", Words({0, 0, 0, 0, 266, 364})));
     ASSERT_TRUE(folder.Write("MainSettings.dat", Words({0, 1, 0, 0, 0, 0, 0, 50, 0, 1})));
@@ -273,8 +274,16 @@ TEST_F(SettingsFiles, SaveAndLoadScanSettingThroughTheFileDialog) {
     ASSERT_TRUE(boxes.WaitFor(1));
     EXPECT_EQ(boxes.Seen().at(0).wideText, L"The file format is not compatible.");
     EXPECT_EQ(ComboSelection(GetDlgItem(page, 10026)), 2) << "nothing loaded";
+
+    // Reset Scan Setting: Color(24bit), 50dpi, no descreen, A4; the next save keeps it.
+    Click(main, 10019);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ComboSelection(GetDlgItem(page, 10025)) == 3 && ComboSelection(GetDlgItem(page, 10026)) == 0;
+    }, 5000));
     Click(main, 10001);
     EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(folder.Read("MainSettings.dat"), kFreshMainSettings);
+    EXPECT_EQ(folder.Read("Param.dat").size(), 4436u) << "a colour setting";
 }
 
 }  // namespace

@@ -355,3 +355,30 @@ void CGeneralSettingDlg::OnDestroy() {
     delete m_surface;
     m_surface = nullptr;
 }
+
+void CGeneralSettingDlg::ResetSettings() {
+    CMainDlg* main = CMainDlg::FromApp();
+    const bool film = m_source > 0;
+    if (!film) SetAutoAdjust(0);
+    if (m_autoAdjustCheck.GetSafeHwnd()) m_autoAdjustCheck.Invalidate();
+    m_resolution = 0;
+    if (m_scanSize != 0 && main && main->HasPreview()) {
+        if (ShowUiText(UiText(IDS_DISCARD_PREVIEW_SIZE), MB_OK | MB_ICONINFORMATION) == IDOK) {
+            const bool restored = main->IsPreviewCached();
+            main->DiscardPreviewForChoice();
+            if (restored) main->SetHasFilmPreview(0);
+        }
+    }
+    m_scanSize = 0;
+    m_descreen = 0;
+    m_colorMode = g_EightBitHost ? 2 : 3;
+    if (m_hWnd) Combo(IDC_GS_DESCREEN).EnableWindow(TRUE);
+    if (film) {
+        m_resolution = 4;
+        --m_colorMode;
+        DisableDescreen();
+    }
+    if (main) main->EnableColorChoice(1);
+    ShowChoices();
+    if (main) main->UpdateRulers();
+}

@@ -36,6 +36,8 @@ public:
     void ShowChoices();
     // Asks before the preview is thrown away (kind 1 source, 2 scan size, 3 descreen); 1 to go on.
     int ConfirmPreviewDiscard(int kind);
+    // The page's choices back to their defaults (the Reset Scan Setting button).
+    void ResetSettings();
 
     // The five selection indices exchanged with the combos (combo indices).
     int m_colorMode = 3;

@@ -187,6 +187,8 @@ public:
     void ApplyOrientation(int quarterTurns, int horzMirror, int vertMirror);
     // The preview thrown away after a confirmed change of source, scan size or descreen.
     void DiscardPreviewForChoice() { DiscardForModeSwitch(); }
+    // Preview.bmp lies beside the module.
+    bool IsPreviewCached() const { return ::GetFileAttributesA(m_previewPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
     static constexpr int kFramePanels = 5;
     static constexpr int kLineBufferBytes = 1000000;
@@ -273,6 +275,8 @@ private:
     bool LoadSingleSettingBody(CArchive& ar);
     void LoadModeBlock(CArchive& ar, int block);
     void StorePageValuesInJob(int channels);
+    // The job a loaded or reset setting's per-job values go to.
+    int SettingsTargetJob() const;
     // Start-up step 19: Preview.bmp; a file that cannot be read as a colour bitmap counts as none.
     void RestorePreview();
     // A scan request from the Scan or a task button; during a scan it cancels that scan.

@@ -9,6 +9,7 @@
 #include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
 #include "HsbDlg.h"
+#include "JobAdjustments.h"
 #include "JobBlock.h"
 #include "LevelDlg.h"
 #include "MainDlg.h"
@@ -374,9 +375,34 @@ void CMainDlg::LoadModeBlock(CArchive& ar, int block) {
     EnableColorChoice(block == 2 ? 1 : 0);
 }
 
-// The per-job tone values of the target job follow the pages after a load (a seam until the
-// per-job tables are filled from the pages by the scan jobs).
-void CMainDlg::StorePageValuesInJob(int) {}
+int CMainDlg::SettingsTargetJob() const {
+    // (Film mode with Auto cut targets the selected frame: it comes with the film handling.)
+    if (m_prescanView && m_prescanView->IsMultiJobMode()) {
+        const int job = m_prescanView->GetCurrentJob();
+        return job < 0 || job >= kJobSlots ? 0 : job;
+    }
+    return 0;
+}
+
+// The per-job tone values of the target job follow the pages after a load.
+void CMainDlg::StorePageValuesInJob(int channels) {
+    CGeneralAdjustDlg* general = m_imageAdjust.GetGeneralAdjustDlg();
+    CLevelDlg* level = m_imageAdjust.GetLevelDlg();
+    CHsbDlg* hsb = m_imageAdjust.GetHsbDlg();
+    const int j = SettingsTargetJob();
+    for (int c = 0; c < channels; ++c) {
+        g_JobBrightness[j][c] = general->GetBrightness(c);
+        g_JobContrast[j][c] = general->GetContrast(c);
+        g_JobGamma[j][c] = general->GetGamma(c);
+        g_JobOutputBlack[j][c] = level->GetOutputBlack(c);
+        g_JobOutputWhite[j][c] = level->GetOutputWhite(c);
+        g_JobInputBlack[j][c] = level->GetInputBlack(c);
+        g_JobInputWhite[j][c] = level->GetInputWhite(c);
+        g_JobHue[j][c] = hsb->GetHue(c);
+        g_JobSaturation[j][c] = hsb->GetSaturation(c);
+        g_JobHsbBrightness[j][c] = hsb->GetBrightness(c);
+    }
+}
 
 void CMainDlg::ApplyOrientation(int turns, int horz, int vert) {
     if (!m_prescanView) return;
@@ -413,4 +439,20 @@ void CMainDlg::OnSaveScanSetting() {
     if (dialog.DoModal() == IDOK) WriteSettingsFile(dialog.GetPathName(), 0);
 }
 
-void CMainDlg::OnResetScanSetting() {}
+void CMainDlg::OnResetScanSetting() {
+    m_generalSetting.ResetSettings();
+    m_imageAdjust.Reset();
+    m_imageAdjust.GetGeneralAdjustDlg()->Reset();
+    m_imageAdjust.GetCurvesDlg()->Reset();
+    m_imageAdjust.GetLevelDlg()->Reset();
+    m_imageAdjust.GetHsbDlg()->Reset();
+    const bool positive = IsFilmMode() && m_filmType == 2;
+    ResetJobAdjustment(SettingsTargetJob(), positive ? 1.0f : 2.2f);
+    OnGeneralSettingTab();
+    // With a preview: the working image drawn again from the original with the reset values.
+    RefreshPreview();
+    if (m_prescanView) m_prescanView->Invalidate(TRUE);
+    CRect info;
+    InvalidateRect(&GetInfoRect(info), FALSE);
+    // (The current job's own reset in multi-job mode comes with the scan jobs.)
+}
