@@ -35,7 +35,15 @@ INT_PTR CFileDialog::DoModal() {
         if (CWnd* main = AfxGetMainWnd()) owner = main->m_hWnd;
     }
     m_ofn.hwndOwner = owner;
-    BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+    // The common dialogs' library is taken only while a dialog runs: a module importing it would
+    // load it with every load of the module, and its unload does not give everything back.
+    HMODULE library = ::LoadLibraryA("comdlg32.dll");
+    if (!library) return IDCANCEL;
+    using Run = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    const Run run = reinterpret_cast<Run>(reinterpret_cast<void*>(
+        ::GetProcAddress(library, m_bOpenFileDialog ? "GetOpenFileNameA" : "GetSaveFileNameA")));
+    const BOOL ok = run ? run(&m_ofn) : FALSE;
+    ::FreeLibrary(library);
     return ok ? IDOK : IDCANCEL;
 }
 

@@ -6,8 +6,12 @@
 #include "CoreGlobals.h"
 #include "CustomResDlg.h"
 #include "DataSource.h"
+#include "CurvesDlg.h"
+#include "GeneralAdjustDlg.h"
 #include "MainDlg.h"
+#include "ModulePath.h"
 #include "PrescanView.h"
+#include "PreviewImageWnd.h"
 #include "SkinnedWindow.h"
 #include "WideText.h"
 
@@ -35,13 +39,47 @@ BEGIN_MESSAGE_MAP(CGeneralSettingDlg, CDialog)
 END_MESSAGE_MAP()
 
 CGeneralSettingDlg::CGeneralSettingDlg(CWnd* parent) : CDialog(IDD_GENERAL_SETTING, parent) {
-    // The choices of a start without MainSettings.dat.
-    m_colorMode = g_EightBitHost ? 2 : 3;
+    ReadMainSettings();
     for (ScanPreset& job : m_jobs)
         job = ScanPreset{static_cast<uint8_t>(m_colorMode), m_resolution, static_cast<uint8_t>(m_descreen), m_scanSize};
     m_checkOn.LoadBitmap(IDB_CHECK_ON);
     m_checkOff.LoadBitmap(IDB_CHECK_OFF);
     m_autoAdjust = 0;
+}
+
+void CGeneralSettingDlg::ReadMainSettings() {
+    // The choices of a start without MainSettings.dat. A file cut short or holding a value out of
+    // its range counts as missing.
+    m_colorMode = g_EightBitHost ? 2 : 3;
+    m_resolution = m_descreen = m_scanSize = 0;
+    m_autoAdjust = 1;
+    m_customResolution = 50;
+    CFile file;
+    if (!file.Open((DsModuleFolder() + "MainSettings.dat").c_str(), CFile::modeRead | CFile::shareDenyNone)) return;
+    int v[10] = {};
+    try {
+        CArchive ar(&file, CArchive::load);
+        for (int& value : v) ar >> value;
+    } catch (CException* e) {
+        e->Delete();
+        return;
+    }
+    const bool film = v[0] > 0;
+    const bool sound = v[0] >= 0 && v[0] <= 4 && v[1] >= 0 && v[1] <= (film ? 3 : 4) && v[2] >= 0 && v[2] <= 10 &&
+                       v[3] >= 0 && v[3] <= 3 && v[4] >= 0 && v[4] <= 2 && (v[5] == 0 || v[5] == 1) &&
+                       (v[6] == 0 || v[6] == 1) && (v[2] != kCustomEntry || (v[7] >= 50 && v[7] <= kMaxCustomResolution)) &&
+                       (v[8] == 0 || v[8] == 1) && (v[9] == 0 || v[9] == 1);
+    if (!sound) return;
+    m_source = v[0];
+    m_colorMode = v[1];
+    m_resolution = v[2];
+    m_descreen = v[3];
+    m_scanSize = v[4];
+    m_autoAdjust = v[5];
+    m_autoCut = v[6];
+    m_customResolution = v[7];
+    m_storedEightBitHost = v[8];
+    m_warnState = v[9];
 }
 
 void CGeneralSettingDlg::DoDataExchange(CDataExchange* pDX) {
@@ -68,6 +106,9 @@ BOOL CGeneralSettingDlg::OnInitDialog() {
     if (m_resolution != kCustomEntry) m_customResolution = 50;
     Combo(IDC_GS_RESOLUTION).SetCurSel(m_resolution);
 
+    // A change of host lands on the colour 24-bit entry.
+    if (m_storedEightBitHost == 0 && g_EightBitHost) m_colorMode = 2;
+    if (m_storedEightBitHost == 1 && !g_EightBitHost) m_colorMode = 3;
     FillColorModes();
     if (g_EightBitHost) {
         const int top = film ? 1 : 2;
@@ -108,12 +149,23 @@ BOOL CGeneralSettingDlg::OnInitDialog() {
     if (m_surface) LoadSurface(*m_surface, IDB_GENERAL_SETTING_BACKGROUND, &m_backgroundSize);
 
     UpdateDescreenState();
-    if (film) {
-        Combo(IDC_GS_DESCREEN).SetCurSel(0);
-        Combo(IDC_GS_DESCREEN).EnableWindow(FALSE);
-        m_descreen = 0;
-    }
+    if (film) DisableDescreen();
     return TRUE;
+}
+
+void CGeneralSettingDlg::DisableDescreen() {
+    m_descreen = 0;
+    if (!m_hWnd) return;
+    Combo(IDC_GS_DESCREEN).SetCurSel(0);
+    Combo(IDC_GS_DESCREEN).EnableWindow(FALSE);
+}
+
+void CGeneralSettingDlg::ShowChoices() {
+    if (!m_hWnd) return;
+    if (m_resolution == kCustomEntry) ShowCustomEntry();
+    UpdateData(FALSE);
+    m_autoAdjustCheck.SetBitmap(m_autoAdjust ? m_checkOn : m_checkOff);
+    m_autoCutCheck.SetBitmap(m_autoCut ? m_checkOn : m_checkOff);
 }
 
 void CGeneralSettingDlg::FillColorModes() {
@@ -174,27 +226,122 @@ void CGeneralSettingDlg::OnResolutionChange() {
         }
     }
     UpdateDescreenState();
-    if (m_source > 0) {
-        Combo(IDC_GS_DESCREEN).SetCurSel(0);
-        Combo(IDC_GS_DESCREEN).EnableWindow(FALSE);
-    }
+    if (m_source > 0) DisableDescreen();
     UpdateData(TRUE);
-    PropagateResolution();
+    PropagateToJobs([this](ScanPreset& job) { job.resolution = m_resolution; });
     if (CMainDlg* main = CMainDlg::FromApp()) {
         CRect info;
         main->InvalidateRect(&main->GetInfoRect(info), FALSE);
     }
 }
 
-void CGeneralSettingDlg::PropagateResolution() {
+template <typename Assign>
+void CGeneralSettingDlg::PropagateToJobs(Assign assign) {
     CMainDlg* main = CMainDlg::FromApp();
     CPrescanView* view = main ? main->GetPrescanView() : nullptr;
     if (view && view->IsMultiJobMode() && view->GetJobCount() > 0) {
         const int job = view->GetCurrentJob();
-        m_jobs[job < 0 || job > 7 ? 0 : job].resolution = m_resolution;
+        assign(m_jobs[job < 0 || job > 7 ? 0 : job]);
     } else {
-        for (ScanPreset& job : m_jobs) job.resolution = m_resolution;
+        for (ScanPreset& job : m_jobs) assign(job);
     }
+}
+
+void CGeneralSettingDlg::OnColorModeChange() {
+    CMainDlg* main = CMainDlg::FromApp();
+    m_colorMode = Combo(IDC_GS_COLOR_MODE).GetCurSel();
+    if (m_colorMode < 0) m_colorMode = 0;
+    if (main) {
+        CRect info;
+        main->InvalidateRect(&main->GetInfoRect(info), FALSE);
+    }
+    UpdateDescreenState();
+    if (main) {
+        // The adjustment pages follow the mode's class (black-and-white, grey, colour).
+        CImageAdjustDlg* adjust = main->GetImageAdjustDlg();
+        const bool bw = GetEffectiveColorMode() == 0;
+        adjust->UpdateChannelCombo(-1);
+        if (CCurvesDlg* curves = adjust->GetCurvesDlg()) curves->SetLocked(bw ? 1 : 0);
+        if (CGeneralAdjustDlg* general = adjust->GetGeneralAdjustDlg()) general->ShowThresholdControls(bw ? 1 : 0);
+    }
+    if (m_source > 0) DisableDescreen();
+    if (main && (main->HasPreview() || main->HasFilmPreview())) RerenderPreview(true);
+    UpdateData(TRUE);
+    PropagateToJobs([this](ScanPreset& job) { job.colourMode = static_cast<uint8_t>(m_colorMode); });
+    if (main) main->UpdateContrastControls();
+}
+
+void CGeneralSettingDlg::OnDescreenChange() {
+    CMainDlg* main = CMainDlg::FromApp();
+    if (!main) return;
+    const int descreen = Combo(IDC_GS_DESCREEN).GetCurSel();
+    main->GetImageAdjustDlg()->GetGeneralAdjustDlg()->SetSharpnessChoice(descreen > 0 ? 0 : 1);
+    if (main->HasPreview() || main->HasFilmPreview()) {
+        RerenderPreview(false);
+        if (CPreviewImageWnd* store = main->GetPreviewImageWnd()) store->SetHasPreview(1);
+    }
+    UpdateData(TRUE);
+    PropagateToJobs([this](ScanPreset& job) { job.descreen = static_cast<uint8_t>(m_descreen); });
+}
+
+void CGeneralSettingDlg::OnScanSizeChange() {
+    const int selected = Combo(IDC_GS_SCAN_SIZE).GetCurSel();
+    if (selected == m_scanSize) return;
+    if (!ConfirmPreviewDiscard(2)) {
+        Combo(IDC_GS_SCAN_SIZE).SetCurSel(m_scanSize);
+        return;
+    }
+    if (CMainDlg* main = CMainDlg::FromApp()) {
+        main->ResetPreviewOrientation();
+        main->Invalidate(TRUE);
+    }
+}
+
+void CGeneralSettingDlg::OnAutoAdjustClick() {
+    if (m_source > 0) return;
+    SetAutoAdjust(!m_autoAdjust);
+    CMainDlg* main = CMainDlg::FromApp();
+    if (main && (main->HasPreview() || main->HasFilmPreview())) {
+        CWaitCursor wait;
+        main->RefreshPreview();
+    }
+}
+
+void CGeneralSettingDlg::OnAutoCutClick() {
+    if (m_source > 0) return;
+    m_autoCut = !m_autoCut;
+    if (CMainDlg* main = CMainDlg::FromApp()) main->SetAutoCut(m_autoCut);
+    m_autoCutCheck.SetBitmap(m_autoCut ? m_checkOn : m_checkOff);
+}
+
+int CGeneralSettingDlg::ConfirmPreviewDiscard(int kind) {
+    CMainDlg* main = CMainDlg::FromApp();
+    if (!main) return 1;
+    CPrescanView* view = main->GetPrescanView();
+    const bool preview = main->HasPreview() || main->HasFilmPreview();
+    // (Film mode with Auto cut and its frame panels comes with the film handling.)
+    if (!preview) {
+        if (view) view->ResetBackground();
+    } else {
+        const UINT text = kind == 1 ? IDS_DISCARD_PREVIEW_SOURCE
+                          : kind == 2 ? IDS_CONFIRM_DISCARD_SIZE
+                                      : IDS_DISCARD_PREVIEW_DESCREEN;
+        if (ShowUiText(UiText(text), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return 0;
+        main->DiscardPreviewForChoice();
+    }
+    main->PlacePrescanView(1);
+    CRect info;
+    main->InvalidateRect(&main->GetInfoRect(info), FALSE);
+    UpdateData(TRUE);
+    main->UpdateRulers();
+    return 1;
+}
+
+void CGeneralSettingDlg::RerenderPreview(bool withFilmTables) {
+    // The chain of the colour-mode change: the main dialog's refresh runs the working image
+    // through the film tables, the tone tables, the HSB and the sharpening for the page's mode.
+    (void)withFilmTables;
+    if (CMainDlg* main = CMainDlg::FromApp()) main->RefreshPreview();
 }
 
 void CGeneralSettingDlg::OnPaint() { PaintSurface(*this, m_surface); }
@@ -207,4 +354,31 @@ void CGeneralSettingDlg::OnDestroy() {
     CDialog::OnDestroy();
     delete m_surface;
     m_surface = nullptr;
+}
+
+void CGeneralSettingDlg::ResetSettings() {
+    CMainDlg* main = CMainDlg::FromApp();
+    const bool film = m_source > 0;
+    if (!film) SetAutoAdjust(0);
+    if (m_autoAdjustCheck.GetSafeHwnd()) m_autoAdjustCheck.Invalidate();
+    m_resolution = 0;
+    if (m_scanSize != 0 && main && main->HasPreview()) {
+        if (ShowUiText(UiText(IDS_DISCARD_PREVIEW_SIZE), MB_OK | MB_ICONINFORMATION) == IDOK) {
+            const bool restored = main->IsPreviewCached();
+            main->DiscardPreviewForChoice();
+            if (restored) main->SetHasFilmPreview(0);
+        }
+    }
+    m_scanSize = 0;
+    m_descreen = 0;
+    m_colorMode = g_EightBitHost ? 2 : 3;
+    if (m_hWnd) Combo(IDC_GS_DESCREEN).EnableWindow(TRUE);
+    if (film) {
+        m_resolution = 4;
+        --m_colorMode;
+        DisableDescreen();
+    }
+    if (main) main->EnableColorChoice(1);
+    ShowChoices();
+    if (main) main->UpdateRulers();
 }

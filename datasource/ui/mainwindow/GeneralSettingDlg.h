@@ -3,9 +3,7 @@
 // checks, and the same choices per scan job. The main dialog, the scan command, the preview, the
 // settings files and the adjustment pages read its values directly.
 //
-// Here: the page's lists, defaults, layout and look, the descreen rule and the resolution choice
-// with the custom-resolution dialog. Reading MainSettings.dat and the colour-mode, descreen,
-// scan-size, source and check handlers come with the settings.
+// The constructor reads the page's part of MainSettings.dat (the main dialog writes it).
 #pragma once
 #include <afxwin.h>
 
@@ -34,6 +32,14 @@ public:
     void UpdateDescreenState();
     // The resolution combo's entry 10 as "Custom" + the custom dpi + "dpi", selected.
     void ShowCustomEntry();
+    // The descreen combo shows "None", disabled (film sources have no descreening).
+    void DisableDescreen();
+    // The combos show the five selection indices and the checks their flags.
+    void ShowChoices();
+    // Asks before the preview is thrown away (kind 1 source, 2 scan size, 3 descreen); 1 to go on.
+    int ConfirmPreviewDiscard(int kind);
+    // The page's choices back to their defaults (the Reset Scan Setting button).
+    void ResetSettings();
 
     // The five selection indices exchanged with the combos (combo indices).
     int m_colorMode = 3;
@@ -53,11 +59,11 @@ protected:
     void OnCancel() override {}
     afx_msg void OnResolutionChange();
     afx_msg void OnSourceChange() {}
-    afx_msg void OnColorModeChange() {}
-    afx_msg void OnDescreenChange() {}
-    afx_msg void OnScanSizeChange() {}
-    afx_msg void OnAutoAdjustClick() {}
-    afx_msg void OnAutoCutClick() {}
+    afx_msg void OnColorModeChange();
+    afx_msg void OnDescreenChange();
+    afx_msg void OnScanSizeChange();
+    afx_msg void OnAutoAdjustClick();
+    afx_msg void OnAutoCutClick();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC) { return TRUE; }
     afx_msg void OnPaint();
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
@@ -66,8 +72,13 @@ protected:
 
 private:
     void FillColorModes();
-    // The resolution index goes to the current job (multi-job mode with jobs) or to all eight.
-    void PropagateResolution();
+    void ReadMainSettings();
+    // A choice goes to the current job (multi-job mode with jobs) or to all eight.
+    template <typename Assign>
+    void PropagateToJobs(Assign assign);
+    // The preview of the current scan size drawn again with the page's mode (after a colour-mode
+    // change also through the film tables).
+    void RerenderPreview(bool withFilmTables);
 
     // The combos stay the system's own windows (not subclassed), so that their items keep the
     // module's language whatever the code page.

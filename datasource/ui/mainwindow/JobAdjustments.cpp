@@ -22,21 +22,29 @@ int32_t g_JobThreshold[kJobSlots] = {128, 128, 128, 128, 128, 128, 128, 128};
 #undef Z58_JOBS
 #undef Z58_CHANNELS
 
-void ResetJobAdjustments() {
-    for (int j = 0; j < kJobSlots; ++j) {
-        for (int c = 0; c < kJobChannels; ++c) {
-            g_JobGamma[j][c] = 1.0f;
-            g_JobBrightness[j][c] = 0;
-            g_JobContrast[j][c] = 0;
-            g_JobInputBlack[j][c] = 0;
-            g_JobOutputBlack[j][c] = 0;
-            g_JobInputWhite[j][c] = 255;
-            g_JobOutputWhite[j][c] = 255;
-            g_JobHue[j][c] = 0;
-            g_JobSaturation[j][c] = 0;
-            g_JobHsbBrightness[j][c] = 128;
-        }
-        g_JobGamma[j][0] = 2.2f;
-        g_JobThreshold[j] = 128;
+void ResetJobChannels(int j, float rgbGamma) {
+    if (j < 0 || j >= kJobSlots) return;
+    for (int c = 0; c < kJobChannels; ++c) {
+        g_JobGamma[j][c] = 1.0f;
+        g_JobBrightness[j][c] = 0;
+        g_JobContrast[j][c] = 0;
+        g_JobInputBlack[j][c] = 0;
+        g_JobOutputBlack[j][c] = 0;
+        g_JobInputWhite[j][c] = 255;
+        g_JobOutputWhite[j][c] = 255;
+        g_JobHue[j][c] = 0;
+        g_JobSaturation[j][c] = 0;
+        g_JobHsbBrightness[j][c] = 128;
     }
+    g_JobGamma[j][0] = rgbGamma;
+}
+
+void ResetJobAdjustment(int j, float rgbGamma) {
+    if (j < 0 || j >= kJobSlots) return;
+    ResetJobChannels(j, rgbGamma);
+    g_JobThreshold[j] = 128;
+}
+
+void ResetJobAdjustments() {
+    for (int j = 0; j < kJobSlots; ++j) ResetJobAdjustment(j, 2.2f);
 }

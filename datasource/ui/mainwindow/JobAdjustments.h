@@ -25,3 +25,7 @@ extern int32_t g_JobThreshold[kJobSlots];
 // contrast 0, levels 0..255, hue and saturation 0, HSB brightness 128, threshold 128. The values
 // the module starts with.
 void ResetJobAdjustments();
+// The same for job j only, with the RGB channel's gamma given (1.0 for a positive film).
+void ResetJobAdjustment(int j, float rgbGamma);
+// Job j's channel values only (its threshold stays).
+void ResetJobChannels(int j, float rgbGamma);

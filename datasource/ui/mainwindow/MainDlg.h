@@ -194,6 +194,11 @@ public:
     void SaveSettings();
     void WriteSettingsFile(const char* path, int param);
     void LoadSettingsFile(const char* path, int param);
+    void ApplyOrientation(int quarterTurns, int horzMirror, int vertMirror);
+    // The preview thrown away after a confirmed change of source, scan size or descreen.
+    void DiscardPreviewForChoice() { DiscardForModeSwitch(); }
+    // Preview.bmp lies beside the module.
+    bool IsPreviewCached() const { return ::GetFileAttributesA(m_previewPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
     static constexpr int kFramePanels = 5;
     static constexpr int kLineBufferBytes = 1000000;
@@ -272,6 +277,16 @@ private:
     // missing, short or inconsistent.
     void ReadSimpleSettings();
     void WriteSimpleSettings(const std::string& folder);
+    void WriteMainSettings(const std::string& folder);
+    void WriteSettingsBody(CArchive& ar, int param);
+    // false: the file is refused (a failed check); a value out of range throws.
+    bool LoadSettingsBody(CArchive& ar, int param);
+    bool LoadMultiJobBody(CArchive& ar, int count);
+    bool LoadSingleSettingBody(CArchive& ar);
+    void LoadModeBlock(CArchive& ar, int block);
+    void StorePageValuesInJob(int channels);
+    // The job a loaded or reset setting's per-job values go to.
+    int SettingsTargetJob() const;
     // Start-up step 19: Preview.bmp; a file that cannot be read as a colour bitmap counts as none.
     void RestorePreview();
     // The module-wide flags of a scan request.

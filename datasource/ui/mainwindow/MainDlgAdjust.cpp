@@ -93,18 +93,6 @@ void CMainDlg::RefreshPreview() {
 }
 
 void CMainDlg::ResetJobAdjustValues() {
-    const bool negative = IsFilmMode() && IsNegativeFilm();
-    for (int j = 0; j < kJobSlots; ++j)
-        for (int c = 0; c < kJobChannels; ++c) {
-            g_JobBrightness[j][c] = 0;
-            g_JobContrast[j][c] = 0;
-            g_JobGamma[j][c] = c == 0 && negative ? 2.2f : 1.0f;
-            g_JobOutputBlack[j][c] = 0;
-            g_JobOutputWhite[j][c] = 255;
-            g_JobInputBlack[j][c] = 0;
-            g_JobInputWhite[j][c] = 255;
-            g_JobHue[j][c] = 0;
-            g_JobHsbBrightness[j][c] = 128;
-            g_JobSaturation[j][c] = 0;
-        }
+    const float rgbGamma = IsFilmMode() && IsNegativeFilm() ? 2.2f : 1.0f;
+    for (int j = 0; j < kJobSlots; ++j) ResetJobChannels(j, rgbGamma);
 }

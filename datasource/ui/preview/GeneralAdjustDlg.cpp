@@ -414,3 +414,8 @@ void CGeneralAdjustDlg::OnDestroy() {
     delete m_thresholdMap;
     m_brightnessMap = m_contrastMap = m_gammaMap = m_thresholdMap = nullptr;
 }
+
+void CGeneralAdjustDlg::SetSharpnessChoice(int v) {
+    m_sharpness = v;
+    if (HWND combo = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_GA_SHARPNESS) : nullptr) ::SendMessageA(combo, CB_SETCURSEL, v, 0);
+}

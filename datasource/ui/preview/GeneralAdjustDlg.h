@@ -33,6 +33,8 @@ public:
     void LoadChannelGamma(int c) { m_gamma = m_gammaOf[C(c)]; }
     int GetSharpness() const { return m_sharpness; }
     void SetSharpness(int v) { m_sharpness = v; }
+    // The sharpness value and its combo (0 None, 1 Sharpen ...).
+    void SetSharpnessChoice(int v);
     int GetThreshold() const { return m_threshold; }
     void SetThreshold(int v) { m_threshold = v; }
     void SetChannel(int c) { m_channel = C(c); }
