@@ -34,6 +34,8 @@ public:
     void SetSharpness(int32_t v) { m_sharpness = v; }
     int32_t GetDescreen() const { return m_descreen; }
     void SetDescreen(int32_t v) { m_descreen = v; }
+    // The paper-size index (0 A4, 1 B5, 2 Letter); only stored.
+    void SetPaperSize(int32_t v) { m_paperSize = v; }
     int32_t GetCurvesFlag() const { return m_curvesFlag; }
     void SetCurvesFlag(int32_t v) { m_curvesFlag = v; }
     int32_t GetPreviewFlag() const { return m_previewFlag; }
@@ -109,7 +111,7 @@ private:
     int32_t m_jobReserved[kFrames] = {};
     int32_t m_sharpness = 0;
     int32_t m_jobSharpness[kFrames] = {};
-    int32_t m_reserved5 = 0;
+    int32_t m_paperSize = 0;  // stored only
     int32_t m_descreen = 0;
     int32_t m_spareFlag = 0;
     int32_t m_previewFlag = 0;

@@ -100,3 +100,19 @@ TEST(ScanJobChecks, PresetFile) {
     put32(66, 7), put32(16, 5);
     EXPECT_FALSE(ParsePresetFile(f.data(), f.size(), p)) << "a current preset outside 0..4";
 }
+
+TEST(ScanJobChecks, PresetDescreenOnlyForEightBitsPerChannelUpTo2400Dpi) {
+    struct Case {
+        int mode, resolution;
+        bool eight, allowed;
+    };
+    const Case cases[] = {
+        {3, 4, false, true},   {1, 8, false, true},  {3, 9, false, false},  // 4800 dpi has none
+        {0, 4, false, false},  {2, 4, false, false}, {4, 4, false, false},  // 1, 16 and 48 bits
+        {2, 4, true, true},    {1, 4, true, true},   {0, 4, true, false},   // the 8-bit host mode's list
+        {2, 9, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PresetDescreenAllowed(c.mode, c.resolution, c.eight), c.allowed)
+            << "mode " << c.mode << " resolution " << c.resolution << (c.eight ? " 8-bit host" : "");
+}

@@ -96,9 +96,35 @@ public:
     ModuleFolder folder;
 };
 
+// The names of the files in the module folder.
+std::vector<std::string> FolderFiles(const ModuleFolder& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(folder.File("*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(SettingsFiles, AFreshFolderKeepsExactlyTheThreeFilesOfAPlatenSave) {
     z58test::MessageBoxWatcher boxes(IDOK, 20, 0);
+    const std::vector<std::string> before = FolderFiles(folder);
     EnableAndQuit();
+    // Beside the modules and the harness's own logs, the window left exactly its three files.
+    std::vector<std::string> added;
+    for (const std::string& name : FolderFiles(folder))
+        if (std::find(before.begin(), before.end(), name) == before.end() && name != "host.out" && name != "host.err" &&
+            name != "dsm.log" && name != "sti.log")
+            added.push_back(name);
+    EXPECT_EQ(added, (std::vector<std::string>{"MainSettings.dat", "Param.dat", "SimpleSettings.dat"}));
+    // SimpleSettings.dat: Primary mode, the platen, then the selection.
+    const Bytes simple = folder.Read("SimpleSettings.dat");
+    ASSERT_EQ(simple.size(), 24u);
+    EXPECT_EQ(Bytes(simple.begin(), simple.begin() + 8), Words({1, 0}));
     EXPECT_EQ(folder.Read("MainSettings.dat"), kFreshMainSettings);
     EXPECT_EQ(folder.Read("SimpleSettings.dat").size(), 24u);
     EXPECT_FALSE(folder.Exists("FilmSettings.dat"));
@@ -284,6 +310,55 @@ TEST_F(SettingsFiles, SaveAndLoadScanSettingThroughTheFileDialog) {
     EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
     EXPECT_EQ(folder.Read("MainSettings.dat"), kFreshMainSettings);
     EXPECT_EQ(folder.Read("Param.dat").size(), 4436u) << "a colour setting";
+}
+
+}  // namespace
+
+namespace {
+
+// A multi-job save holds its jobs' rectangles and short job blocks (16 + 4384 bytes each) after
+// the head and the job count; loading one with two jobs gives the view two jobs, which the next
+// save (Param.dat at Quit) keeps; a count above eight is refused.
+TEST_F(SettingsFiles, MultiJobSettingsHaveTheirJobsSizeAndComeBackAsJobs) {
+    ASSERT_TRUE(folder.Write("SimpleSettings.dat", Words({0, 0, 0, 0, 266, 364})));
+    ASSERT_TRUE(folder.Write("MainSettings.dat", kFreshMainSettings));
+    const size_t header = 19, head = 24, job = 16 + 4384;
+    HostSession host(folder);
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    Click(main, 10014);
+    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10014)); }, 60000));
+    Click(main, 10006);  // the batch scan: the selection becomes the first job
+    Click(main, 10018);
+    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("multi.ISD")));
+    ASSERT_TRUE(WaitUntil([&] { return folder.Read("multi.ISD").size() == header + head + 4 + job; }, 5000))
+        << folder.Read("multi.ISD").size();
+    const Bytes one = folder.Read("multi.ISD");
+    EXPECT_EQ(WordAt(one, header + 4), 1) << "the multi-job flag";
+    EXPECT_EQ(WordAt(one, header + head), 1) << "one job";
+
+    // Two jobs: the first one twice.
+    Bytes two(one.begin(), one.begin() + header + head);
+    for (int32_t v : {2}) Put(two, v);
+    for (int i = 0; i < 2; ++i) two.insert(two.end(), one.begin() + header + head + 4, one.end());
+    ASSERT_TRUE(folder.Write("two.ISD", two));
+    Bytes nine = two;
+    nine[header + head] = 9;
+    ASSERT_TRUE(folder.Write("nine.ISD", nine));
+
+    Click(main, 10017);
+    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("two.ISD")));
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    Click(main, 10017);
+    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("nine.ISD")));
+    ASSERT_TRUE(boxes.WaitFor(1));
+    EXPECT_EQ(boxes.Seen().at(0).wideText, L"The file format is not compatible.");
+    Click(main, 10001);
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    const Bytes param = folder.Read("Param.dat");
+    EXPECT_EQ(param.size(), head + 4 + 2 * job);
+    if (param.size() >= head + 4) EXPECT_EQ(WordAt(param, head), 2) << "the two loaded jobs";
+    EXPECT_EQ(boxes.Count(), 1u);
 }
 
 }  // namespace

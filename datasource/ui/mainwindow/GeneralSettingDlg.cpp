@@ -13,6 +13,7 @@
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
 #include "SkinnedWindow.h"
+#include "ToolbarButtons.h"
 #include "WideText.h"
 
 namespace {
@@ -263,6 +264,8 @@ void CGeneralSettingDlg::OnColorModeChange() {
         adjust->UpdateChannelCombo(-1);
         if (CCurvesDlg* curves = adjust->GetCurvesDlg()) curves->SetLocked(bw ? 1 : 0);
         if (CGeneralAdjustDlg* general = adjust->GetGeneralAdjustDlg()) general->ShowThresholdControls(bw ? 1 : 0);
+        // The colour choice only for the colour modes.
+        main->EnableColorChoice(GetEffectiveColorMode() > (g_EightBitHost ? 1 : 2) ? 1 : 0);
     }
     if (m_source > 0) DisableDescreen();
     if (main && (main->HasPreview() || main->HasFilmPreview())) RerenderPreview(true);
@@ -297,13 +300,53 @@ void CGeneralSettingDlg::OnScanSizeChange() {
     }
 }
 
+void CGeneralSettingDlg::OnSourceChange() {
+    const int selected = Combo(IDC_GS_SOURCE).GetCurSel();
+    if (selected < 0 || selected == m_source) return;
+    if (!ConfirmPreviewDiscard(1)) {
+        Combo(IDC_GS_SOURCE).SetCurSel(m_source);
+        return;
+    }
+    if (selected == 0) {
+        SwitchToPlaten();
+    } else {
+        SwitchToFilm();
+        // The colour films land on the film list's Color(24bit) entry.
+        if (selected == 1 || selected == 2) m_colorMode = g_EightBitHost ? 1 : 2;
+    }
+    m_source = selected;
+    Combo(IDC_GS_COLOR_MODE).SetCurSel(m_colorMode);
+}
+
+void CGeneralSettingDlg::SwitchToPlaten() {
+    m_source = 0;
+    FillColorModes();
+    m_colorMode = g_EightBitHost ? 2 : 3;
+    Combo(IDC_GS_COLOR_MODE).SetCurSel(m_colorMode);
+    Combo(IDC_GS_SCAN_SIZE).EnableWindow(TRUE);
+    if (CMainDlg* main = CMainDlg::FromApp()) main->LeaveFilmMode();
+}
+
+void CGeneralSettingDlg::SwitchToFilm() {
+    const int source = Combo(IDC_GS_SOURCE).GetCurSel();
+    m_source = source > 0 ? source : 1;  // the film list
+    FillColorModes();
+    m_colorMode = g_EightBitHost ? 1 : 2;
+    Combo(IDC_GS_COLOR_MODE).SetCurSel(m_colorMode);
+    Combo(IDC_GS_SCAN_SIZE).EnableWindow(FALSE);
+    m_autoCut = 1;
+    m_autoCutCheck.SetBitmap(m_checkOn);
+    m_autoCutCheck.Invalidate();
+    if (CMainDlg* main = CMainDlg::FromApp()) main->EnterFilmMode();
+}
+
 void CGeneralSettingDlg::OnAutoAdjustClick() {
     if (m_source > 0) return;
     SetAutoAdjust(!m_autoAdjust);
     CMainDlg* main = CMainDlg::FromApp();
     if (main && (main->HasPreview() || main->HasFilmPreview())) {
         CWaitCursor wait;
-        main->RefreshPreview();
+        main->RematchPreview();
     }
 }
 
@@ -319,14 +362,23 @@ int CGeneralSettingDlg::ConfirmPreviewDiscard(int kind) {
     if (!main) return 1;
     CPrescanView* view = main->GetPrescanView();
     const bool preview = main->HasPreview() || main->HasFilmPreview();
-    // (Film mode with Auto cut and its frame panels comes with the film handling.)
-    if (!preview) {
+    const bool framePanels = main->IsFilmMode() && main->IsAutoCut();
+    if (!preview && !framePanels) {
         if (view) view->ResetBackground();
     } else {
+        CFilmPanelDlg* first = main->GetFramePanel(0);
+        if (framePanels && !(first && first->GetSafeHwnd() && first->IsWindowVisible())) return 1;
         const UINT text = kind == 1 ? IDS_DISCARD_PREVIEW_SOURCE
                           : kind == 2 ? IDS_CONFIRM_DISCARD_SIZE
                                       : IDS_DISCARD_PREVIEW_DESCREEN;
         if (ShowUiText(UiText(text), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return 0;
+        if (framePanels) {
+            // The frame panels stay; only the select tool goes until the next film preview.
+            g_btnSelectTool.EnableWindow(FALSE);
+            g_btnSelectTool.SetBitmaps(IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D, IDB_SELECT_TOOL_D);
+            g_btnSelectTool.Invalidate(FALSE);
+            return 1;
+        }
         main->DiscardPreviewForChoice();
     }
     main->PlacePrescanView(1);

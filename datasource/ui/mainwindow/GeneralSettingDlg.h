@@ -40,6 +40,11 @@ public:
     int ConfirmPreviewDiscard(int kind);
     // The page's choices back to their defaults (the Reset Scan Setting button).
     void ResetSettings();
+    // The colour-mode list of the platen (Color(24bit) chosen, scan size enabled, source 0) or of
+    // a film source (Color(24bit) chosen, scan size disabled, Auto cut on); then the main dialog
+    // leaves or enters film mode.
+    void SwitchToPlaten();
+    void SwitchToFilm();
 
     // The five selection indices exchanged with the combos (combo indices).
     int m_colorMode = 3;
@@ -58,7 +63,7 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     afx_msg void OnResolutionChange();
-    afx_msg void OnSourceChange() {}
+    afx_msg void OnSourceChange();
     afx_msg void OnColorModeChange();
     afx_msg void OnDescreenChange();
     afx_msg void OnScanSizeChange();

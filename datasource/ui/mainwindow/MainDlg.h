@@ -22,6 +22,7 @@
 #include "InfoDlg.h"
 #include "LargeImageWarnDlg.h"
 #include "MultiScanDlg.h"
+#include "PresetDlg.h"
 #include "RulerInfo.h"
 #include "RulerScale.h"
 #include "RulerWnd.h"
@@ -59,6 +60,7 @@ public:
     CLevelDlg* GetLevelDlg() const { return m_imageAdjust.GetLevelDlg(); }
     CHsbDlg* GetHsbDlg() const { return m_imageAdjust.GetHsbDlg(); }
     CMultiScanDlg* GetMultiScanDlg() { return &m_multiScan; }
+    CPresetDlg* GetPresetDlg() { return &m_presetDlg; }
     CScanDocument* GetScanDocument() { return &m_document; }
     CPrescanView* GetPrescanView() const { return m_prescanView; }
     CPreviewImageWnd* GetPreviewImageWnd() const { return m_store; }
@@ -115,6 +117,9 @@ public:
     void LoadFilmPreview();
     void ApplyFilmLuts(CScanImage* image);
     void ResetMultiScanItems();
+    // The General Setting page's source change into and out of a film source.
+    void EnterFilmMode();
+    void LeaveFilmMode();
 
     // ---- controls, modes and pages -----------------------------------------------------------
     void InitSkinButtons();
@@ -185,9 +190,19 @@ public:
 
     // ---- colour choice ------------------------------------------------------------------------
     void EnableColorChoice(int enable);
-    void MatchGrayImage(CScanImage* image);
-    void MatchImage(CScanImage* image);
-    void MatchImageSimple(CScanImage* image);
+    // 1 Beautiful ("ColorICM\"), 0 Common ("OriginalICM\"): the marks, the folder and the
+    // re-matched preview.
+    void SetColorChoice(int choice);
+    // The source of the current mode, 0 the platen (Primary mode: the film-type combo; Advanced
+    // mode: the General Setting page's source combo).
+    int GetSourceIndex();
+    // Colour matching of a preview image in place by the Advanced mode's colour mode, in Primary
+    // mode (colour), and of a flatbed Grayscale(8bit) preview; 1.
+    int MatchGrayImage(CScanImage* image);
+    int MatchImage(CScanImage* image);
+    int MatchImageSimple(CScanImage* image);
+    // The working preview rebuilt after a change of the colour choice or of Auto adjust; 1.
+    int RematchPreview();
 
     // ---- settings files -----------------------------------------------------------------------
     // Writes the settings files beside the module; nothing while the source runs without window.
@@ -248,6 +263,9 @@ protected:
     void PreviewBandStep(CScanImage* work);
     void PreviewEndOfRead(CScanImage* work);
     void PreviewFinishing(CScanImage* work);
+    // One run of the colour-management library over the image (grey: its grey samples through
+    // the scratch image): the start record, the lines in order, the end.
+    void RunColorMatch(CScanImage* image, bool grey, int32_t noneCode, int32_t kind);
     // The automatic crop through the colour-management library; FALSE when it is not there.
     BOOL AutoCropSelection();
     afx_msg void OnTaskPhotograph();
@@ -343,6 +361,7 @@ private:
     CRect m_selection;
     int m_currentPreset = 0;
     ScanPreset m_presets[5] = {};
+    CPresetDlg m_presetDlg;
     CBitmap m_primaryBackground;
     CBitmap m_advancedBackground;
     CBitmap m_emptyPreview;

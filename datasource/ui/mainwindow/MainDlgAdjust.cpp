@@ -92,6 +92,29 @@ void CMainDlg::RefreshPreview() {
     InvalidateRect(&GetInfoRect(info), FALSE);
 }
 
+int CMainDlg::RematchPreview() {
+    if (!(HasPreview() || HasFilmPreview())) return 1;
+    const int paper = GetPaperSizeIndex();
+    CScanImage* original = GetOriginalImage(paper);
+    CScanImage* work = GetWorkImage(paper);
+    if (!CopyImageSamples(work, original)) return 1;
+    const int m = m_generalSetting.GetColorModeSelection() + (IsFilmMode() ? 1 : 0);
+    const bool grey = GreyIndex(m);
+    CImageProcessor p;
+    const PreviewAdjustment a = m_imageAdjust.GetPreviewAdjustment();
+    if (!m_primaryMode) {
+        if (m == 0 || grey) AdjustGrayImage(work);
+        else AdjustColorImage(work);
+        if (m == 0) p.ThresholdRgb(work, static_cast<WORD>(a.threshold));
+        else if (grey) p.GreenToGray(work);
+    }
+    p.AdjustHsl(work, a.hue, a.saturation, a.hsbBrightness - 128, grey ? 1 : 0);
+    if (m != 0)
+        if (CGeneralAdjustDlg* page = GetGeneralAdjustDlg()) page->ApplySharpen(work);
+    DrawPreview();
+    return 1;
+}
+
 void CMainDlg::ResetJobAdjustValues() {
     const float rgbGamma = IsFilmMode() && IsNegativeFilm() ? 2.2f : 1.0f;
     for (int j = 0; j < kJobSlots; ++j) ResetJobChannels(j, rgbGamma);

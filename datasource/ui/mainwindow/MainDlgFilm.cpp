@@ -11,3 +11,5 @@ void CMainDlg::ApplyFilmLuts(CScanImage*) {}
 void CMainDlg::ResetMultiScanItems() {}
 void CMainDlg::OnScanFilm() {}
 void CMainDlg::OnFilmTypeChange() {}
+void CMainDlg::EnterFilmMode() {}
+void CMainDlg::LeaveFilmMode() {}

@@ -150,9 +150,8 @@ void CMainDlg::SetSingleJobArea(CScanSettings& s, int paper, bool preset) {
 }
 
 void CMainDlg::ResetPresets() {
-    const uint8_t colour = g_EightBitHost ? 2 : 3;
-    const ScanPreset defaults[5] = {{colour, 6, 0, 0}, {colour, 4, 2, 0}, {0, 4, 0, 0}, {colour, 1, 0, 0}, {colour, 4, 0, 0}};
-    for (int i = 0; i < 5; ++i) m_presets[i] = defaults[i];
+    const z58ui::PresetFile defaults = z58ui::DefaultPresetFile(g_EightBitHost != 0);
+    for (int i = 0; i < 5; ++i) m_presets[i] = defaults.presets[i];
 }
 
 void CMainDlg::ReadPresetFile() {
@@ -172,9 +171,10 @@ void CMainDlg::ReadPresetFile() {
     }
     for (int i = 0; i < 5; ++i) m_presets[i] = file.presets[i];
     m_currentPreset = file.current;
+    // The 8-bit host mode's list ends at colour (2): 48-bit colour has no place in it either.
     if (g_EightBitHost)
         for (ScanPreset& p : m_presets)
-            if (p.colourMode == 3) p.colourMode = 2;
+            if (p.colourMode > 2) p.colourMode = 2;
 }
 
 int CMainDlg::PreparePresetJob(int, CScanSettings* S, BYTE preset) {

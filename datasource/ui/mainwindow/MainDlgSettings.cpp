@@ -4,6 +4,8 @@
 // Reset Scan Setting commands. FilmSettings.dat's frame records come with the film handling.
 #include <afxdlgs.h>
 
+#include <vector>
+
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "CurvesDlg.h"
@@ -241,18 +243,51 @@ bool CMainDlg::LoadSettingsBody(CArchive& ar, int param) {
     return LoadSingleSettingBody(ar);
 }
 
-// The multi-job body: the jobs' rectangles and records go to the prescan view's jobs (the view's
-// job list comes with the scan jobs; until then the jobs are read and checked only).
+// The multi-job body: every job is read and checked first, so that a damaged file leaves the
+// jobs as they were; then the jobs replace the prescan view's jobs, job 0 current. (The multi-scan
+// panel's items come with the multi-scan panel.)
 bool CMainDlg::LoadMultiJobBody(CArchive& ar, int count) {
-    for (int i = 0; i < count; ++i) {
+    struct StoredJob {
+        CRect rect;
+        JobRecord record;
+    };
+    std::vector<StoredJob> jobs(static_cast<size_t>(count));
+    const int paper = GetPaperSizeIndex();
+    for (StoredJob& job : jobs) {
         int top = 0, bottom = 0, left = 0, right = 0;
         ar >> top >> bottom >> left >> right;
-        JobRecord record;
-        ReadJobBlock(ar, record, JobBlockForm::Short);
-        Checked(record.colourModeIndex, 0, 4);
-        Checked(record.resolutionIndex[0], 0, 10);
-        Checked(record.descreen, 0, 3);
+        job.rect.SetRect(left, top, right, bottom);
+        ReadJobBlock(ar, job.record, JobBlockForm::Short);
+        Checked(job.record.colourModeIndex, 0, 4);
+        Checked(job.record.resolutionIndex[0], 0, 10);
+        Checked(job.record.descreen, 0, 3);
+        job.record.autoAdjust = 0;
+        job.record.scanSizeIndex = paper;
     }
+    CPrescanView* view = m_prescanView;
+    if (!view) return true;
+    view->EnableWindow(FALSE);
+    view->SetMultiJobMode(1);
+    ResetMultiScanItems();
+    view->RemoveAllJobs();
+    view->SetZoomFactor(1.0f);
+    view->SetZoomIndex(0);
+    view->ScrollToPosition(CPoint(0, 0));
+    PlacePrescanView(1);
+    view->RecalcPixelRects();
+    UpdateRulers();
+    for (int i = 0; i < count; ++i) {
+        view->AddJobRect(jobs[i].rect);
+        view->AddJobRecord(jobs[i].record);
+        view->ApplyJobRecord(jobs[i].record, i);
+        view->LoadJobIntoPages(i, 0);
+    }
+    view->RecalcRelativeRects();
+    view->SelectJob(0);
+    view->Invalidate(FALSE);
+    view->EnableWindow(TRUE);
+    if (IsFilmMode()) m_generalSetting.DisableDescreen();
+    if (m_generalSetting.GetSafeHwnd()) m_generalSetting.UpdateData(TRUE);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "MainDlg.h"
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
+#include "ScanJobChecks.h"
 #include "ScanTables.h"
 #include "SizeInfo.h"
 #include "ToolbarButtons.h"
@@ -274,5 +275,16 @@ void CMainDlg::OnBatchScan() {
     }
 }
 
-// The presets dialog comes with the one-touch presets.
-void CMainDlg::OnPresets() {}
+void CMainDlg::OnPresets() {
+    if (m_presetDlg.DoModal() != IDOK) return;
+    m_presetApplied = 1;
+    const int n = m_presetDlg.m_current >= 0 && m_presetDlg.m_current < CPresetDlg::kPresets ? m_presetDlg.m_current : 0;
+    const ScanPreset& p = m_presetDlg.m_presets[n];
+    m_simpleSettings.SetPaperSize(p.paperSize);
+    m_simpleSettings.SetMode(p.colourMode);
+    m_simpleSettings.SetDescreen(p.descreen);
+    m_simpleSettings.SetBitsPerPixel(static_cast<uint8_t>(z58ui::BitsForMode(p.colourMode, g_EightBitHost != 0)));
+    const int dpi = z58ui::ResolutionDpi(p.resolution);
+    m_simpleSettings.SetXResolution(static_cast<uint16_t>(dpi));
+    m_simpleSettings.SetYResolution(static_cast<uint16_t>(dpi));
+}

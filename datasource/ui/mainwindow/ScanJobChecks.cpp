@@ -97,4 +97,35 @@ bool ParsePresetFile(const uint8_t* data, size_t size, PresetFile& out) {
     return true;
 }
 
+void FormatPresetFile(const PresetFile& file, uint8_t (&out)[kPresetFileBytes]) {
+    auto put = [&out](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    };
+    put(0, file.mode);
+    put(4, file.descreen);
+    put(8, file.scanSize);
+    put(12, file.resolution);
+    put(16, file.current);
+    for (int n = 0; n < 5; ++n) {
+        const size_t at = 20 + 10 * n;
+        const ScanPreset& s = file.presets[n];
+        out[at] = s.colourMode;
+        out[at + 1] = s.descreen;
+        put(at + 2, s.paperSize);
+        put(at + 6, s.resolution);
+    }
+}
+
+PresetFile DefaultPresetFile(bool eightBitHost) {
+    const uint8_t colour = eightBitHost ? 2 : 3;
+    PresetFile f = {colour, 0, 0, 6, 0, {{colour, 6, 0, 0}, {colour, 4, 2, 0}, {0, 4, 0, 0}, {colour, 1, 0, 0},
+                                         {colour, 4, 0, 0}}};
+    return f;
+}
+
+bool PresetDescreenAllowed(int mode, int resolution, bool eightBitHost) {
+    const bool eightBitsPerChannel = eightBitHost ? mode != 0 : mode % 2 != 0;
+    return eightBitsPerChannel && resolution <= 8;
+}
+
 }  // namespace z58ui

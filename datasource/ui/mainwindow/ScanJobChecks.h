@@ -48,5 +48,15 @@ constexpr size_t kPresetFileBytes = 70;
 // Parses the 70 bytes; false for a short file or an index outside its list (the presets have no
 // custom resolution), which count as no file.
 bool ParsePresetFile(const uint8_t* data, size_t size, PresetFile& out);
+// The 70 bytes of the file: the five header values, then per preset its colour mode and descreen
+// (bytes), scan size and resolution (int32), little-endian.
+void FormatPresetFile(const PresetFile& file, uint8_t (&out)[kPresetFileBytes]);
+// A start without Settings.dat: Photograph, Magazine, OCR, Photo for Web and Custom, and the
+// dialog's choices colour, no descreen, A4, 600 dpi on preset 0 (colour is 2 in the 8-bit host
+// mode, 3 otherwise).
+PresetFile DefaultPresetFile(bool eightBitHost);
+// The presets dialog's descreen combo is offered for a mode with 8 bits per channel (8-bit host
+// mode: any but index 0; otherwise an odd index) up to 2400 dpi (resolution index 8).
+bool PresetDescreenAllowed(int mode, int resolution, bool eightBitHost);
 
 }  // namespace z58ui
