@@ -302,3 +302,72 @@ TEST_F(ColorMatch, GeneralSettingChangesRerenderOrDiscardThePreview) {
     EXPECT_EQ(RunsSince(from).size(), 0u) << "no preview, nothing matched";
     EXPECT_EQ(boxes.Count(), 2u);
 }
+
+// The colour-mode classes on the General Setting page reconfigure the Image Adjust pages and the
+// colour choice: black-and-white hides the channel combo, disables the Level and HSB pages and
+// offers the threshold; grey keeps the channel combo on RGB, disabled, and the HSB page's
+// brightness only; colour enables it all.
+TEST_F(ColorMatch, ColourModeClassesReconfigureTheAdjustmentPages) {
+    ASSERT_TRUE(folder.Write("SimpleSettings.dat", kAdvancedMode));
+    HostSession host(folder);
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    HWND page = GetDlgItem(main, 10074), adjust = GetDlgItem(main, 10080);
+    HWND channel = GetDlgItem(adjust, 10034), level = GetDlgItem(adjust, 10108), hsb = GetDlgItem(adjust, 10109);
+    HWND general = GetDlgItem(adjust, 10105);
+    const struct {
+        const char* what;
+        int mode;
+        bool channelShown, channelEnabled, pagesEnabled, hue, threshold, choice;
+    } cases[] = {
+        {"Black and White", 0, false, false, false, false, true, false},
+        {"Grayscale(8bit)", 1, true, false, true, false, false, false},
+        {"Color(48bit)", 4, true, true, true, true, false, true},
+        {"Grayscale(16bit)", 2, true, false, true, false, false, false},
+        {"Color(24bit)", 3, true, true, true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooseComboItem(page, kColourMode, c.mode);
+        // The handler's last visible step: the General Adjust page's threshold edit.
+        ASSERT_TRUE(WaitUntil([&] {
+            return ComboSelection(GetDlgItem(page, kColourMode)) == c.mode &&
+                   (IsWindowEnabled(GetDlgItem(general, 10049)) != 0) == c.threshold &&
+                   (IsWindowEnabled(GetDlgItem(main, kBeautiful)) != 0) == c.choice;
+        }, 5000));
+        // The Image Adjust page is behind its tab: the combo's own visibility.
+        EXPECT_EQ((GetWindowLongA(channel, GWL_STYLE) & WS_VISIBLE) != 0, c.channelShown);
+        if (c.channelShown) EXPECT_EQ(IsWindowEnabled(channel) != 0, c.channelEnabled);
+        if (!c.channelEnabled && c.channelShown) EXPECT_EQ(ComboSelection(channel), 0) << "RGB";
+        EXPECT_EQ(IsWindowEnabled(level) != 0, c.pagesEnabled);
+        EXPECT_EQ(IsWindowEnabled(hsb) != 0, c.pagesEnabled);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(hsb, 10043)) != 0, c.hue) << "hue";
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(hsb, 10108)) != 0, c.pagesEnabled) << "HSB brightness";
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(general, 10040)) != 0, !c.threshold) << "brightness";
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(main, kCommon)) != 0, c.choice);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, kDescreen)) != 0, c.mode == 1 || c.mode == 3) << "descreen";
+    }
+}
+
+// Primary mode matches its preview as colour, without the grey pre-gamma, on the platen.
+TEST_F(ColorMatch, APrimaryPreviewIsMatchedAsColour) {
+    HostSession host(folder);
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    ASSERT_TRUE(IsWindowVisible(GetDlgItem(main, 10016))) << "a fresh folder starts in Primary mode";
+    const size_t from = LogLines().size();
+    Click(main, 10016);
+    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10016)); }, 60000))
+        << host.Errors();
+    const std::vector<LibraryRun> runs = WaitForRuns(from, 1);
+    ASSERT_EQ(runs.size(), 1u);
+    const ScanBitmap preview = ScanBitmap::FromFile(folder.File("Preview.bmp"));
+    ExpectWholeRun(runs[0], preview.Width(), preview.Height());
+    EXPECT_EQ(runs[0].format, 2);
+    EXPECT_EQ(runs[0].flags, 18);
+    EXPECT_EQ(runs[0].kind, 3);
+    EXPECT_EQ(runs[0].folder, Folder("ColorICM\\"));
+    EXPECT_EQ(boxes.Count(), 0u);
+}

@@ -8,6 +8,8 @@
 #include "DataSource.h"
 #include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
+#include "HsbDlg.h"
+#include "LevelDlg.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
 #include "PrescanView.h"
@@ -264,14 +266,39 @@ void CGeneralSettingDlg::OnColorModeChange() {
         adjust->UpdateChannelCombo(-1);
         if (CCurvesDlg* curves = adjust->GetCurvesDlg()) curves->SetLocked(bw ? 1 : 0);
         if (CGeneralAdjustDlg* general = adjust->GetGeneralAdjustDlg()) general->ShowThresholdControls(bw ? 1 : 0);
+        if (CLevelDlg* level = adjust->GetLevelDlg(); level && level->GetSafeHwnd()) {
+            // Black-and-white has no levels: the edits, the bars and the page go off.
+            for (int id : {IDC_LV_OUTPUT_BLACK, IDC_LV_OUTPUT_WHITE, IDC_LV_INPUT_BLACK, IDC_LV_GAMMA, IDC_LV_INPUT_WHITE})
+                if (HWND edit = ::GetDlgItem(level->m_hWnd, id)) ::EnableWindow(edit, bw ? FALSE : TRUE);
+            if (bw) level->ClearBars();
+            else level->UpdateMarkers();
+            level->EnableWindow(bw ? FALSE : TRUE);
+        }
+        if (CHsbDlg* hsb = adjust->GetHsbDlg(); hsb && hsb->GetSafeHwnd()) {
+            hsb->UpdateForMode(adjust->GetChannel());
+            hsb->EnableWindow(bw ? FALSE : TRUE);
+        }
         // The colour choice only for the colour modes.
         main->EnableColorChoice(GetEffectiveColorMode() > (g_EightBitHost ? 1 : 2) ? 1 : 0);
     }
     if (m_source > 0) DisableDescreen();
+    EnableToneControls();
     if (main && (main->HasPreview() || main->HasFilmPreview())) RerenderPreview(true);
     UpdateData(TRUE);
     PropagateToJobs([this](ScanPreset& job) { job.colourMode = static_cast<uint8_t>(m_colorMode); });
     if (main) main->UpdateContrastControls();
+}
+
+void CGeneralSettingDlg::EnableToneControls() {
+    CMainDlg* main = CMainDlg::FromApp();
+    CGeneralAdjustDlg* general = main ? main->GetGeneralAdjustDlg() : nullptr;
+    if (!general || !general->GetSafeHwnd()) return;
+    const BOOL bw = GetEffectiveColorMode() == 0 ? TRUE : FALSE;
+    for (int id : {IDC_GA_THRESHOLD, IDC_GA_THRESHOLD_SLIDER})
+        if (HWND control = ::GetDlgItem(general->m_hWnd, id)) ::EnableWindow(control, bw);
+    for (int id : {IDC_GA_BRIGHTNESS_SLIDER, IDC_GA_CONTRAST_SLIDER, IDC_GA_GAMMA_SLIDER, IDC_GA_BRIGHTNESS,
+                   IDC_GA_CONTRAST, IDC_GA_GAMMA})
+        if (HWND control = ::GetDlgItem(general->m_hWnd, id)) ::EnableWindow(control, !bw);
 }
 
 void CGeneralSettingDlg::OnDescreenChange() {

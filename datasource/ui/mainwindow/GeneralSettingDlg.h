@@ -45,6 +45,9 @@ public:
     // leaves or enters film mode.
     void SwitchToPlaten();
     void SwitchToFilm();
+    // The General Adjust page's threshold controls in black-and-white, its brightness, contrast
+    // and gamma controls in every other mode.
+    void EnableToneControls();
 
     // The five selection indices exchanged with the combos (combo indices).
     int m_colorMode = 3;
