@@ -362,3 +362,34 @@ TEST_F(SettingsFiles, MultiJobSettingsHaveTheirJobsSizeAndComeBackAsJobs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored settings that name a colour positive film start on the film list; choosing "Platen"
+// brings the platen's list back on Color(24bit) with the scan size offered again, and the next
+// save keeps the platen.
+TEST_F(SettingsFiles, ChoosingThePlatenAfterAFilmSourceBringsThePlatenListBack) {
+    ASSERT_TRUE(folder.Write("SimpleSettings.dat", Words({0, 0, 0, 0, 266, 364})));
+    ASSERT_TRUE(folder.Write("MainSettings.dat", Words({2, 2, 4, 0, 0, 0, 0, 50, 0, 1})));
+    HostSession host(folder);
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    HWND page = GetDlgItem(main, 10074);
+    HWND modes = GetDlgItem(page, 10025);
+    ASSERT_EQ(ComboCount(modes), 4) << "the film list has no black-and-white";
+    EXPECT_EQ(ComboSelection(modes), 2) << "Color(24bit) of the film list";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 10028))) << "no scan size for film";
+    ChooseComboItem(page, 10024, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ComboCount(modes) == 5; }, 5000));
+    EXPECT_EQ(ComboSelection(modes), 3) << "Color(24bit) of the platen list";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 10028)));
+    Click(main, 10001);
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    const Bytes kept = folder.Read("MainSettings.dat");
+    ASSERT_EQ(kept.size(), 40u);
+    EXPECT_EQ(WordAt(kept, 0), 0) << "the platen";
+    EXPECT_EQ(WordAt(kept, 4), 3) << "Color(24bit)";
+}
+
+}  // namespace
