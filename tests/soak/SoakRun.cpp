@@ -75,6 +75,8 @@ bool CycleModules(const Installation& installed, int cycles, int sampleEvery, st
                    {"UsbScanSim.dll", product + "UsbScanSim.dll"},
                    {"TWAIN_32.DLL", bin + "TWAIN_32.DLL"},
                    {"sti.dll", bin + "sti.dll"}};
+    // In a host process, which has the system libraries they use loaded already.
+    const SystemLibraries system;
     for (const auto& [name, path] : modules) {
         ModuleSeries m;
         m.module = name;

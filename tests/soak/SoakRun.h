@@ -41,7 +41,8 @@ struct ModuleSeries {
     Series series;
 };
 
-// Loads and unloads every module of the chain cycles times each, sampling every sampleEvery.
+// Loads and unloads every module of the chain cycles times each, sampling every sampleEvery, with
+// the system libraries a host program holds loaded meanwhile (as they are in a host).
 bool CycleModules(const Installation& installed, int cycles, int sampleEvery, std::vector<ModuleSeries>* out,
                   std::string* error);
 

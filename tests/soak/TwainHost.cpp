@@ -20,13 +20,21 @@ std::string TempFile(const char* name) {
 }
 }  // namespace
 
+SystemLibraries::SystemLibraries() {
+    for (const char* system : {"comctl32.dll", "ole32.dll"}) m_held.push_back(LoadLibraryA(system));
+}
+
+SystemLibraries::~SystemLibraries() {
+    for (HMODULE m : m_held)
+        if (m) FreeLibrary(m);
+}
+
 TwainHost::TwainHost() = default;
 
 TwainHost::~TwainHost() { Stop(); }
 
 bool TwainHost::Start(std::string* error) {
-    // A window program has the common controls and OLE loaded for its whole life.
-    for (const char* system : {"comctl32.dll", "ole32.dll"}) m_system.push_back(LoadLibraryA(system));
+    m_system = std::make_unique<SystemLibraries>();
     m_dsm = std::make_unique<bench::DsmHost>(z58test::ProgramFolder() + "TWAIN_32.DLL");
     if (!m_dsm->Loaded()) {
         *error = "cannot load the Source Manager TWAIN_32.DLL";
@@ -44,9 +52,7 @@ void TwainHost::Stop() {
     m_managerOpen = false;
     m_dsm.reset();
     Drain();
-    for (HMODULE m : m_system)
-        if (m) FreeLibrary(m);
-    m_system.clear();
+    m_system.reset();
 }
 
 bool TwainHost::Fail(std::string* error, const char* step, TW_UINT16 rc) {

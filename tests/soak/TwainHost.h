@@ -20,6 +20,19 @@ struct ScanPlan {
     double frame[4] = {1.0, 1.0, 3.0, 1.5};  // left, top, right, bottom in inches
 };
 
+// The system libraries a window program has loaded for its whole life (the common controls, OLE),
+// held while the object lives.
+class SystemLibraries {
+public:
+    SystemLibraries();
+    ~SystemLibraries();
+    SystemLibraries(const SystemLibraries&) = delete;
+    SystemLibraries& operator=(const SystemLibraries&) = delete;
+
+private:
+    std::vector<HMODULE> m_held;
+};
+
 class TwainHost {
 public:
     TwainHost();
@@ -44,7 +57,7 @@ private:
     bool Transfer(const ScanPlan& plan, std::string* error);
     void Drain();
 
-    std::vector<HMODULE> m_system;
+    std::unique_ptr<SystemLibraries> m_system;
     std::unique_ptr<bench::DsmHost> m_dsm;
     TW_IDENTITY m_src{};
     bool m_managerOpen = false;

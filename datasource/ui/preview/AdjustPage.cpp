@@ -4,8 +4,10 @@
 #include <new>
 
 #include "../ResourceIds.h"
+#include "AdjustGeometry.h"
 #include "CoreGlobals.h"
 #include "CustomResDlg.h"
+#include "DataSource.h"
 #include "ImageAdjustDlg.h"
 #include "JobAdjustments.h"
 #include "MainDlg.h"
@@ -74,8 +76,45 @@ BOOL CAdjustPage::LoadBackground(UINT bitmapId) {
     return m_background && LoadSurface(*m_background, bitmapId);
 }
 
+void CAdjustPage::BeginInitDialog() {
+    m_initialising = true;
+    CDialog::OnInitDialog();
+    SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
+}
+
+void CAdjustPage::PlaceEdit(int id, int x, int y) { ::MoveWindow(::GetDlgItem(m_hWnd, id), x, y, 43, 20, TRUE); }
+
 void CAdjustPage::StartTimer(UINT_PTR id, UINT delay) {
     if (!SetTimer(id, delay)) SetTimer(id, delay);
+}
+
+bool CAdjustPage::RestartIntEditTimer(UINT_PTR timer, int edit, UINT shortDelay) {
+    if (m_initialising) return false;
+    StartTimer(timer, AdjustGeometry::IntEditDelay(EditTextLength(edit), shortDelay));
+    return true;
+}
+
+bool CAdjustPage::RestartGammaEditTimer(UINT_PTR timer, int edit, UINT shortDelay) {
+    if (m_initialising) return false;
+    StartTimer(timer, AdjustGeometry::GammaEditDelay(EditText(edit).c_str(), shortDelay));
+    return true;
+}
+
+void CAdjustPage::TakeEditValues(UINT_PTR timer, int edit) {
+    KillTimer(timer);
+    if (EditTextLength(edit) > 0) UpdateData(TRUE);
+}
+
+int CAdjustPage::Confirm(const AdjustGeometry::Checked& checked) {
+    if (checked.outOfRange) ShowIntRangeMessage(checked.low, checked.high);
+    return checked.value;
+}
+
+float CAdjustPage::ConfirmGamma(float typed) {
+    bool outside = false;
+    const float clamped = AdjustGeometry::ClampGamma(typed, &outside);
+    if (outside) ShowGammaRangeMessage();
+    return AdjustGeometry::RoundGamma(clamped);
 }
 
 int CAdjustPage::EditTextLength(int id) const {

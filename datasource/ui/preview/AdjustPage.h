@@ -9,6 +9,28 @@
 class CImageAdjustDlg;
 class CMainDlg;
 class COffscreenBitmap;
+namespace AdjustGeometry {
+struct Checked;
+}
+
+// Channel c of a page: 0 RGB, 1 red, 2 green, 3 blue; one outside 0..3 stands for the nearer end.
+inline int AdjustChannel(int c) { return c < 0 ? 0 : c > 3 ? 3 : c; }
+
+// A page's value for each of the four channels, indexed as AdjustChannel limits the channel.
+template <class T>
+class ChannelValues {
+public:
+    explicit ChannelValues(T all) { Fill(all); }
+    ChannelValues(T rgb, T others) : ChannelValues(others) { m_values[0] = rgb; }
+    T& operator[](int c) { return m_values[AdjustChannel(c)]; }
+    const T& operator[](int c) const { return m_values[AdjustChannel(c)]; }
+    void Fill(T all) {
+        for (T& v : m_values) v = all;
+    }
+
+private:
+    T m_values[4];
+};
 
 class CAdjustPage : public CDialog {
 public:
@@ -46,8 +68,25 @@ protected:
     BOOL LoadBackground(UINT bitmapId);
     COffscreenBitmap* Background() const { return m_background; }
 
+    // The start of every page's OnInitDialog: no validation while it sets its texts, the shared
+    // dialog font on its controls.
+    void BeginInitDialog();
+    // An edit moved to its place in the page, in the edits' common size.
+    void PlaceEdit(int id, int x, int y);
+
     // A timer started, tried once more when it cannot be started.
     void StartTimer(UINT_PTR id, UINT delay);
+    // An edit's change (re)starts its validation timer, later while what is typed is short (an
+    // integer edit, a gamma edit); none while the page sets its own texts (false then).
+    bool RestartIntEditTimer(UINT_PTR timer, int edit, UINT shortDelay);
+    bool RestartGammaEditTimer(UINT_PTR timer, int edit, UINT shortDelay);
+    // At a validation timer: the timer stopped and the edits' values taken unless the edit is empty.
+    void TakeEditValues(UINT_PTR timer, int edit);
+    // The checked value; the integer range message first when the typed one was outside.
+    static int Confirm(const AdjustGeometry::Checked& checked);
+    // A typed gamma limited to 0.1..9.9 (the gamma range message first when it was outside) and
+    // rounded to one decimal.
+    static float ConfirmGamma(float typed);
     int EditTextLength(int id) const;
     std::string EditText(int id) const;
     // The integer range message of strings 25, 26 and 27; the value form of string 29 with " %.1f".

@@ -26,12 +26,15 @@ CPoint GraphPoint(const CPoint& value) {
 }  // namespace
 
 CCurvesDlg::CCurvesDlg() : CAdjustPage(IDD_CURVES) {
-    for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < 256; ++i) m_tables[c][i] = i;
-        m_p1[c] = CPoint(80, 80);
-        m_p2[c] = CPoint(180, 180);
-    }
+    ResetChannels();
     for (int i = 0; i < 256; ++i) m_working[i] = i;
+}
+
+void CCurvesDlg::ResetChannels() {
+    for (auto& table : m_tables)
+        for (int i = 0; i < 256; ++i) table[i] = i;
+    m_p1.Fill(CPoint(80, 80));
+    m_p2.Fill(CPoint(180, 180));
 }
 
 void CCurvesDlg::DoDataExchange(CDataExchange* pDX) {
@@ -41,17 +44,11 @@ void CCurvesDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CCurvesDlg::OnInitDialog() {
-    m_initialising = true;
-    CAdjustPage::OnInitDialog();
-    SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
+    BeginInitDialog();
     m_locked = StoredColourMode() == 0 ? 1 : 0;
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_CV_INPUT), 197, 71, 43, 20, TRUE);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_CV_OUTPUT), 197, 121, 43, 20, TRUE);
-    for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < 256; ++i) m_tables[c][i] = i;
-        m_p1[c] = CPoint(80, 80);
-        m_p2[c] = CPoint(180, 180);
-    }
+    PlaceEdit(IDC_CV_INPUT, 197, 71);
+    PlaceEdit(IDC_CV_OUTPUT, 197, 121);
+    ResetChannels();
     m_current1 = CPoint(80, 80);
     m_current2 = CPoint(180, 180);
     LoadBackground(IDB_CURVES_BACKGROUND);
@@ -74,9 +71,8 @@ void CCurvesDlg::SetLut(int channel, const int32_t in[256]) {
 }
 
 void CCurvesDlg::SetPoints(int channel, int x1, int y1, int x2, int y2) {
-    const int c = C(channel);
-    m_p1[c] = CPoint(x1, y1);
-    m_p2[c] = CPoint(x2, y2);
+    m_p1[channel] = CPoint(x1, y1);
+    m_p2[channel] = CPoint(x2, y2);
     m_selected = 0;
 }
 
@@ -90,13 +86,12 @@ void CCurvesDlg::LoadWorkingLut(int channel) {
 }
 
 void CCurvesDlg::LoadPoints(int channel) {
-    const int c = C(channel);
-    m_current1 = m_p1[c];
-    m_current2 = m_p2[c];
+    m_current1 = m_p1[channel];
+    m_current2 = m_p2[channel];
 }
 
 void CCurvesDlg::SelectChannel(int channel) {
-    const int c = C(channel);
+    const int c = AdjustChannel(channel);
     m_channel = c;
     for (int i = 0; i < 256; ++i) m_working[i] = m_tables[c][i];
     m_curveDrawn = false;
@@ -127,11 +122,7 @@ void CCurvesDlg::Reset() {
     m_locked = 0;
     m_channel = 0;
     m_selected = 0;
-    for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < 256; ++i) m_tables[c][i] = i;
-        m_p1[c] = CPoint(80, 80);
-        m_p2[c] = CPoint(180, 180);
-    }
+    ResetChannels();
     for (int i = 0; i < 256; ++i) m_working[i] = i;
     m_current1 = CPoint(80, 80);
     m_current2 = CPoint(180, 180);
@@ -315,9 +306,7 @@ void CCurvesDlg::OnTimer(UINT_PTR nIDEvent) {
     ShowValues();
     // Without a selected point the typed values move nothing: no range to check.
     if (!m_selected) return;
-    const Checked out = ClampToRange(m_output, 1, 254);
-    if (out.outOfRange) ShowIntRangeMessage(out.low, out.high);
-    m_output = out.value;
+    m_output = Confirm(ClampToRange(m_output, 1, 254));
     if (m_selected == 1) {
         const int high = m_current2.x - 2;
         if (m_input > high || m_input > 254 || m_input < 1) {

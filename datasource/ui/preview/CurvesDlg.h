@@ -19,10 +19,10 @@ public:
     void SetLut(int channel, const int32_t in[256]);
     const int32_t (*GetTables() const)[256] { return m_tables; }
     void SetPoints(int channel, int x1, int y1, int x2, int y2);
-    int GetPoint1X(int c) const { return m_p1[C(c)].x; }
-    int GetPoint1Y(int c) const { return m_p1[C(c)].y; }
-    int GetPoint2X(int c) const { return m_p2[C(c)].x; }
-    int GetPoint2Y(int c) const { return m_p2[C(c)].y; }
+    int GetPoint1X(int c) const { return m_p1[c].x; }
+    int GetPoint1Y(int c) const { return m_p1[c].y; }
+    int GetPoint2X(int c) const { return m_p2[c].x; }
+    int GetPoint2Y(int c) const { return m_p2[c].y; }
     void LoadWorkingLut(int channel);
     void LoadPoints(int channel);
     void SetModified(int flag) { m_modified = flag; }
@@ -45,7 +45,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    static int C(int c) { return c < 0 ? 0 : c > 3 ? 3 : c; }
+    // Every channel's table and points as a new page has them (the identity curve).
+    void ResetChannels();
     void FitCurve();
     void CommitLut();
     void DrawCurve(CDC* dc);
@@ -61,8 +62,8 @@ private:
     int m_locked = 0;
     UINT_PTR m_editTimer = 0;
     int m_channel = 0;
-    CPoint m_p1[4];
-    CPoint m_p2[4];
+    ChannelValues<CPoint> m_p1{CPoint(80, 80)};
+    ChannelValues<CPoint> m_p2{CPoint(180, 180)};
     CPoint m_current1{80, 80};
     CPoint m_current2{180, 180};
     CPoint m_marker{1000, 1000};

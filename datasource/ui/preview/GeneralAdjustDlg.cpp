@@ -59,17 +59,15 @@ void CGeneralAdjustDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CGeneralAdjustDlg::OnInitDialog() {
-    m_initialising = true;
-    CAdjustPage::OnInitDialog();
-    SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
+    BeginInitDialog();
     HWND combo = ::GetDlgItem(m_hWnd, IDC_GA_SHARPNESS);
     for (UINT id : {IDS_SHARPNESS_NONE, IDS_SHARPEN, IDS_SHARPEN_MORE}) AddComboText(combo, UiText(id));
     m_channel = ContainerChannel();
 
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_GA_BRIGHTNESS), 194, 22, 43, 20, TRUE);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_GA_CONTRAST), 194, 62, 43, 20, TRUE);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_GA_GAMMA), 194, 106, 43, 20, TRUE);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_GA_THRESHOLD), 194, 151, 43, 20, TRUE);
+    PlaceEdit(IDC_GA_BRIGHTNESS, 194, 22);
+    PlaceEdit(IDC_GA_CONTRAST, 194, 62);
+    PlaceEdit(IDC_GA_GAMMA, 194, 106);
+    PlaceEdit(IDC_GA_THRESHOLD, 194, 151);
     struct {
         CSkinSlider& slider;
         int y;
@@ -82,11 +80,7 @@ BOOL CGeneralAdjustDlg::OnInitDialog() {
     EnableForMode(LiveColourMode());
 
     CMainDlg* main = Main();
-    for (int c = 0; c < 4; ++c) {
-        m_brightnessOf[c] = 0;
-        m_contrastOf[c] = 0;
-        m_gammaOf[c] = 1.0f;
-    }
+    ResetChannels();
     if (main && main->IsFilmMode() && main->IsNegativeFilm()) m_gammaOf[0] = 2.2f;
 
     LoadBackground(IDB_GENERAL_ADJUST_BACKGROUND);
@@ -115,6 +109,12 @@ BOOL CGeneralAdjustDlg::OnInitDialog() {
     ShowValues();
     m_initialising = false;
     return TRUE;
+}
+
+void CGeneralAdjustDlg::ResetChannels() {
+    m_brightnessOf.Fill(0);
+    m_contrastOf.Fill(0);
+    m_gammaOf.Fill(1.0f);
 }
 
 void CGeneralAdjustDlg::EnableForMode(int m) {
@@ -219,30 +219,23 @@ void CGeneralAdjustDlg::PressOwnTab() {
 }
 
 void CGeneralAdjustDlg::OnBrightnessChange() {
-    if (m_initialising) return;
-    PressOwnTab();
-    StartTimer(kBrightnessTimer, IntEditDelay(EditTextLength(IDC_GA_BRIGHTNESS), 500));
+    if (RestartIntEditTimer(kBrightnessTimer, IDC_GA_BRIGHTNESS, 500)) PressOwnTab();
 }
 
 void CGeneralAdjustDlg::OnContrastChange() {
-    if (m_initialising) return;
-    PressOwnTab();
-    StartTimer(kContrastTimer, IntEditDelay(EditTextLength(IDC_GA_CONTRAST), 500));
+    if (RestartIntEditTimer(kContrastTimer, IDC_GA_CONTRAST, 500)) PressOwnTab();
 }
 
 void CGeneralAdjustDlg::OnThresholdChange() {
-    if (m_initialising) return;
+    if (!RestartIntEditTimer(kThresholdTimer, IDC_GA_THRESHOLD, 500)) return;
     PressOwnTab();
-    StartTimer(kThresholdTimer, IntEditDelay(EditTextLength(IDC_GA_THRESHOLD), 500));
     if (CMainDlg* main = Main())
         if (CHsbDlg* hsb = main->GetHsbDlg())
             if (hsb->GetSafeHwnd()) hsb->EnableWindow(FALSE);
 }
 
 void CGeneralAdjustDlg::OnGammaChange() {
-    if (m_initialising) return;
-    PressOwnTab();
-    StartTimer(kGammaTimer, GammaEditDelay(EditText(IDC_GA_GAMMA).c_str(), 1000));
+    if (RestartGammaEditTimer(kGammaTimer, IDC_GA_GAMMA, 1000)) PressOwnTab();
 }
 
 void CGeneralAdjustDlg::StoreGamma(float gamma, int c) {
@@ -265,8 +258,7 @@ void CGeneralAdjustDlg::OnTimer(UINT_PTR nIDEvent) {
         CAdjustPage::OnTimer(nIDEvent);
         return;
     }
-    KillTimer(nIDEvent);
-    if (EditTextLength(editOf[nIDEvent]) > 0) UpdateData(TRUE);
+    TakeEditValues(nIDEvent, editOf[nIDEvent]);
     const int c = ContainerChannel();
     int jobs[8];
     const int n = TargetJobs(jobs, true);
@@ -274,9 +266,7 @@ void CGeneralAdjustDlg::OnTimer(UINT_PTR nIDEvent) {
     case kBrightnessTimer:
     case kContrastTimer: {
         int& value = nIDEvent == kBrightnessTimer ? m_brightness : m_contrast;
-        const Checked k = ClampToRange(value, -127, 127);
-        if (k.outOfRange) ShowIntRangeMessage(k.low, k.high);
-        value = k.value;
+        value = Confirm(ClampToRange(value, -127, 127));
         ShowValues();
         if (nIDEvent == kBrightnessTimer) {
             if (m_brightnessMap) m_brightnessMap->SetValue(value);
@@ -291,17 +281,12 @@ void CGeneralAdjustDlg::OnTimer(UINT_PTR nIDEvent) {
         break;
     }
     case kGammaTimer: {
-        bool out = false;
-        const float clamped = ClampGamma(m_gamma, &out);
-        if (out) ShowGammaRangeMessage();
-        StoreGamma(RoundGamma(clamped), c);
+        StoreGamma(ConfirmGamma(m_gamma), c);
         RefreshPreview();
         break;
     }
     case kThresholdTimer: {
-        const Checked k = ClampToRange(m_threshold, 0, 255);
-        if (k.outOfRange) ShowIntRangeMessage(k.low, k.high);
-        m_threshold = k.value;
+        m_threshold = Confirm(ClampToRange(m_threshold, 0, 255));
         ShowValues();
         if (m_thresholdMap) m_thresholdMap->SetValue(m_threshold);
         for (int i = 0; i < n; ++i) g_JobThreshold[jobs[i]] = m_threshold;
@@ -381,11 +366,7 @@ void CGeneralAdjustDlg::Reset() {
     const bool negative = film && main->IsNegativeFilm();
     m_modified = 0;
     m_channel = 0;
-    for (int c = 0; c < 4; ++c) {
-        m_brightnessOf[c] = 0;
-        m_contrastOf[c] = 0;
-        m_gammaOf[c] = 1.0f;
-    }
+    ResetChannels();
     m_threshold = 128;
     m_brightness = 0;
     m_contrast = 0;

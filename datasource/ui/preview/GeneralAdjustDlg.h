@@ -19,25 +19,25 @@ public:
     ~CGeneralAdjustDlg() override;
 
     // Channel c: 0 RGB, 1 red, 2 green, 3 blue (limited to 0..3).
-    int GetBrightness(int c) const { return m_brightnessOf[C(c)]; }
-    int GetContrast(int c) const { return m_contrastOf[C(c)]; }
-    float GetGamma(int c) const { return m_gammaOf[C(c)]; }
-    void SetBrightness(int c, int v) { m_brightnessOf[C(c)] = v; }
-    void SetContrast(int c, int v) { m_contrastOf[C(c)] = v; }
-    void SetGamma(int c, float v) { m_gammaOf[C(c)] = v; }
+    int GetBrightness(int c) const { return m_brightnessOf[c]; }
+    int GetContrast(int c) const { return m_contrastOf[c]; }
+    float GetGamma(int c) const { return m_gammaOf[c]; }
+    void SetBrightness(int c, int v) { m_brightnessOf[c] = v; }
+    void SetContrast(int c, int v) { m_contrastOf[c] = v; }
+    void SetGamma(int c, float v) { m_gammaOf[c] = v; }
     void LoadChannelBrightness(int c) {
-        m_channel = C(c);
-        m_brightness = m_brightnessOf[C(c)];
+        m_channel = AdjustChannel(c);
+        m_brightness = m_brightnessOf[c];
     }
-    void LoadChannelContrast(int c) { m_contrast = m_contrastOf[C(c)]; }
-    void LoadChannelGamma(int c) { m_gamma = m_gammaOf[C(c)]; }
+    void LoadChannelContrast(int c) { m_contrast = m_contrastOf[c]; }
+    void LoadChannelGamma(int c) { m_gamma = m_gammaOf[c]; }
     int GetSharpness() const { return m_sharpness; }
     void SetSharpness(int v) { m_sharpness = v; }
     // The sharpness value and its combo (0 None, 1 Sharpen ...).
     void SetSharpnessChoice(int v);
     int GetThreshold() const { return m_threshold; }
     void SetThreshold(int v) { m_threshold = v; }
-    void SetChannel(int c) { m_channel = C(c); }
+    void SetChannel(int c) { m_channel = AdjustChannel(c); }
     void SetModified(int flag) { m_modified = flag; }
     int IsModified();
     // The threshold controls (show) or the sharpening controls in their common place.
@@ -72,8 +72,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    static int C(int c) { return c < 0 ? 0 : c > 3 ? 3 : c; }
     void PressOwnTab();
+    // Every channel's values as a new page has them.
+    void ResetChannels();
     void StoreGamma(float gamma, int c);
     void ThresholdRefresh();
     void EnableForMode(int mode);
@@ -93,9 +94,9 @@ private:
     float m_gamma = 1.0f;
     int m_sharpness = 0;
     int m_channel = 0;
-    int m_brightnessOf[4] = {0, 0, 0, 0};
-    int m_contrastOf[4] = {0, 0, 0, 0};
-    float m_gammaOf[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    ChannelValues<int> m_brightnessOf{0};
+    ChannelValues<int> m_contrastOf{0};
+    ChannelValues<float> m_gammaOf{1.0f};
     int m_modified = 0;
     CSliderValueMap* m_brightnessMap = nullptr;
     CSliderValueMap* m_contrastMap = nullptr;

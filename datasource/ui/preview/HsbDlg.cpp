@@ -50,19 +50,15 @@ void CHsbDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CHsbDlg::OnInitDialog() {
-    m_initialising = true;
-    CAdjustPage::OnInitDialog();
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_HSB_HUE), 40, 148, 43, 20, TRUE);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_HSB_SATURATION), 175, 148, 43, 20, TRUE);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDC_HSB_BRIGHTNESS), 105, 148, 43, 20, TRUE);
-    SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
+    BeginInitDialog();
+    PlaceEdit(IDC_HSB_HUE, 40, 148);
+    PlaceEdit(IDC_HSB_SATURATION, 175, 148);
+    PlaceEdit(IDC_HSB_BRIGHTNESS, 105, 148);
     LoadBackground(IDB_HSB_BACKGROUND);
     m_channel = ContainerChannel();
-    for (int c = 0; c < 4; ++c) {
-        m_brightnessOf[c] = 128;
-        m_hueOf[c] = 0;
-        m_saturationOf[c] = 0;
-    }
+    m_brightnessOf.Fill(128);
+    m_hueOf.Fill(0);
+    m_saturationOf.Fill(0);
     m_barHeight = 9;
     m_barMarkerWidth = static_cast<int>(m_barHeight / 0.707);
     m_barX = BrightnessToBarX(m_brightness);
@@ -128,7 +124,7 @@ void CHsbDlg::ShowChannel() {
     CMainDlg* main = Main();
     const bool film = main && main->IsFilmMode();
     if (!(film || (main && main->GetGeneralSettingDlg()->m_colorMode != 0))) return;
-    const int c = Container() ? C(Container()->GetChannel()) : 0;
+    const int c = Container() ? AdjustChannel(Container()->GetChannel()) : 0;
     SetEditValues(c);
     HueSatToWheelPoint(&m_wheel, m_hue, m_saturation);
     m_barX = BrightnessToBarX(m_brightness);
@@ -140,11 +136,9 @@ void CHsbDlg::Reset() {
     m_hue = 0;
     m_saturation = 0;
     m_brightness = 128;
-    for (int c = 0; c < 4; ++c) {
-        m_hueOf[c] = 0;
-        m_brightnessOf[c] = 128;
-        m_saturationOf[c] = 0;
-    }
+    m_hueOf.Fill(0);
+    m_brightnessOf.Fill(128);
+    m_saturationOf.Fill(0);
     if (!GetSafeHwnd()) return;
     ShowValues();
     ShowChannel();
@@ -171,8 +165,8 @@ void CHsbDlg::OnPaint() {
 
 // --- Mouse -------------------------------------------------------------------------------------
 
-void CHsbDlg::StoreAll(int (&jobTable)[8][4], int (&own)[4], int v, bool filmRestricts) {
-    for (int& k : own) k = v;
+void CHsbDlg::StoreAll(int (&jobTable)[8][4], ChannelValues<int>& own, int v, bool filmRestricts) {
+    own.Fill(v);
     int jobs[8];
     const int n = TargetJobs(jobs, filmRestricts);
     for (int i = 0; i < n; ++i)
@@ -242,18 +236,9 @@ void CHsbDlg::OnLButtonUp(UINT nFlags, CPoint p) {
 
 // --- Edits and timers --------------------------------------------------------------------------
 
-void CHsbDlg::OnHueChange() {
-    if (m_initialising) return;
-    StartTimer(kHueTimer, IntEditDelay(EditTextLength(IDC_HSB_HUE), 800));
-}
-void CHsbDlg::OnBrightnessChange() {
-    if (m_initialising) return;
-    StartTimer(kBrightnessTimer, IntEditDelay(EditTextLength(IDC_HSB_BRIGHTNESS), 800));
-}
-void CHsbDlg::OnSaturationChange() {
-    if (m_initialising) return;
-    StartTimer(kSaturationTimer, IntEditDelay(EditTextLength(IDC_HSB_SATURATION), 800));
-}
+void CHsbDlg::OnHueChange() { RestartIntEditTimer(kHueTimer, IDC_HSB_HUE, 800); }
+void CHsbDlg::OnBrightnessChange() { RestartIntEditTimer(kBrightnessTimer, IDC_HSB_BRIGHTNESS, 800); }
+void CHsbDlg::OnSaturationChange() { RestartIntEditTimer(kSaturationTimer, IDC_HSB_SATURATION, 800); }
 
 void CHsbDlg::OnTimer(UINT_PTR nIDEvent) {
     static const int editOf[3] = {IDC_HSB_HUE, IDC_HSB_BRIGHTNESS, IDC_HSB_SATURATION};
@@ -261,22 +246,16 @@ void CHsbDlg::OnTimer(UINT_PTR nIDEvent) {
         CAdjustPage::OnTimer(nIDEvent);
         return;
     }
-    KillTimer(nIDEvent);
     if (nIDEvent == kBrightnessTimer) m_barTimer = 0;
-    if (EditTextLength(editOf[nIDEvent]) > 0) UpdateData(TRUE);
-    auto check = [](int& value, int high) {
-        const Checked k = ClampToRange(value, 0, high);
-        if (k.outOfRange) ShowIntRangeMessage(k.low, k.high);
-        value = k.value;
-    };
+    TakeEditValues(nIDEvent, editOf[nIDEvent]);
     switch (nIDEvent) {
     case kHueTimer:
-        check(m_hue, 360);
+        m_hue = Confirm(ClampToRange(m_hue, 0, 360));
         ShowValues();
         StoreAll(g_JobHue, m_hueOf, m_hue, false);
         break;
     case kBrightnessTimer:
-        check(m_brightness, 255);
+        m_brightness = Confirm(ClampToRange(m_brightness, 0, 255));
         ShowValues();
         StoreAll(g_JobHsbBrightness, m_brightnessOf, m_brightness, false);
         m_barX = BrightnessToBarX(m_brightnessOf[ContainerChannel()]);
@@ -284,7 +263,7 @@ void CHsbDlg::OnTimer(UINT_PTR nIDEvent) {
         InvalidateRect(&kBar, FALSE);
         break;
     case kSaturationTimer:
-        check(m_saturation, 255);
+        m_saturation = Confirm(ClampToRange(m_saturation, 0, 255));
         ShowValues();
         StoreAll(g_JobSaturation, m_saturationOf, m_saturation, false);
         break;

@@ -13,12 +13,12 @@ public:
     ~CHsbDlg() override;
 
     // Channel c: 0 RGB, 1 red, 2 green, 3 blue.
-    int GetHue(int c) const { return m_hueOf[C(c)]; }
-    int GetSaturation(int c) const { return m_saturationOf[C(c)]; }
-    int GetBrightness(int c) const { return m_brightnessOf[C(c)]; }
-    void SetHue(int c, int v) { m_hueOf[C(c)] = v; }
-    void SetSaturation(int c, int v) { m_saturationOf[C(c)] = v; }
-    void SetBrightness(int c, int v) { m_brightnessOf[C(c)] = v; }
+    int GetHue(int c) const { return m_hueOf[c]; }
+    int GetSaturation(int c) const { return m_saturationOf[c]; }
+    int GetBrightness(int c) const { return m_brightnessOf[c]; }
+    void SetHue(int c, int v) { m_hueOf[c] = v; }
+    void SetSaturation(int c, int v) { m_saturationOf[c] = v; }
+    void SetBrightness(int c, int v) { m_brightnessOf[c] = v; }
     static int BrightnessToBarX(int brightness);
     static void HueSatToWheelPoint(CPoint* out, int hue, int saturation);
     void SetBarMarkerX(int x) { m_barX = x; }
@@ -35,9 +35,9 @@ public:
     void DrawBarMarker(CDC* dc, int x);
     // The edits' values from the channel (shown at the next exchange).
     void SetEditValues(int c) {
-        m_hue = m_hueOf[C(c)];
-        m_saturation = m_saturationOf[C(c)];
-        m_brightness = m_brightnessOf[C(c)];
+        m_hue = m_hueOf[c];
+        m_saturation = m_saturationOf[c];
+        m_brightness = m_brightnessOf[c];
     }
 
 protected:
@@ -56,10 +56,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    static int C(int c) { return c < 0 ? 0 : c > 3 ? 3 : c; }
     void RefillBar();
     void EnableForMode(int mode);
-    void StoreAll(int (&jobTable)[8][4], int (&own)[4], int v, bool filmRestricts);
+    void StoreAll(int (&jobTable)[8][4], ChannelValues<int>& own, int v, bool filmRestricts);
 
     enum { kHueTimer = 0, kBrightnessTimer = 1, kSaturationTimer = 2 };
     int m_brightness = 128;
@@ -73,8 +72,8 @@ private:
     int m_barMarkerWidth = 12;
     int m_barX = 128;
     int m_barHit = 0, m_buttonDown = 0, m_wheelHit = 0;
-    int m_brightnessOf[4] = {128, 128, 128, 128};
-    int m_hueOf[4] = {0, 0, 0, 0};
-    int m_saturationOf[4] = {0, 0, 0, 0};
+    ChannelValues<int> m_brightnessOf{128};
+    ChannelValues<int> m_hueOf{0};
+    ChannelValues<int> m_saturationOf{0};
     UINT_PTR m_barTimer = 0;
 };

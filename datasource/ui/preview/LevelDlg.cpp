@@ -74,22 +74,15 @@ void CLevelDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CLevelDlg::OnInitDialog() {
-    m_initialising = true;
-    CAdjustPage::OnInitDialog();
-    SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(SharedDialogFont), FALSE);
-    const struct {
-        int id, x, y;
-    } edits[] = {{IDC_LV_OUTPUT_BLACK, 75, 152}, {IDC_LV_OUTPUT_WHITE, 168, 152}, {IDC_LV_INPUT_BLACK, 50, 9},
-                 {IDC_LV_INPUT_WHITE, 181, 9},   {IDC_LV_GAMMA, 115, 9}};
-    for (const auto& e : edits) ::MoveWindow(::GetDlgItem(m_hWnd, e.id), e.x, e.y, 43, 20, TRUE);
+    BeginInitDialog();
+    PlaceEdit(IDC_LV_OUTPUT_BLACK, 75, 152);
+    PlaceEdit(IDC_LV_OUTPUT_WHITE, 168, 152);
+    PlaceEdit(IDC_LV_INPUT_BLACK, 50, 9);
+    PlaceEdit(IDC_LV_INPUT_WHITE, 181, 9);
+    PlaceEdit(IDC_LV_GAMMA, 115, 9);
     LoadBackground(IDB_LEVEL_BACKGROUND);
     m_channel = ContainerChannel();
-    for (int c = 0; c < 4; ++c) {
-        m_outBlack[c] = m_inBlack[c] = 0;
-        m_outWhite[c] = m_inWhite[c] = 255;
-        m_middle[c] = 128;
-        m_gammaOf[c] = 1.0f;
-    }
+    ResetChannels();
     m_middle[0] = 58;
     m_gammaValue = m_gammaOf[m_channel];
     m_barHeight = 12;
@@ -113,14 +106,13 @@ BOOL CLevelDlg::OnInitDialog() {
 // --- Values ------------------------------------------------------------------------------------
 
 void CLevelDlg::SetGamma(int c, float gamma) {
-    const int k = C(c);
     m_gammaValue = gamma;
-    m_gammaOf[k] = gamma;
-    m_middle[k] = LevelMiddle(m_inBlack[k], m_inWhite[k], gamma);
+    m_gammaOf[c] = gamma;
+    m_middle[c] = LevelMiddle(m_inBlack[c], m_inWhite[c], gamma);
 }
 
 void CLevelDlg::LoadInputValues(int c) {
-    m_channel = C(c);
+    m_channel = AdjustChannel(c);
     m_inBlackValue = m_inBlack[m_channel];
     m_inWhiteValue = m_inWhite[m_channel];
     m_gammaValue = m_gammaOf[m_channel];
@@ -128,13 +120,13 @@ void CLevelDlg::LoadInputValues(int c) {
 }
 
 void CLevelDlg::LoadOutputValues(int c) {
-    m_outWhiteValue = m_outWhite[C(c)];
-    m_outBlackValue = m_outBlack[C(c)];
-    m_channel = C(c);
+    m_outWhiteValue = m_outWhite[c];
+    m_outBlackValue = m_outBlack[c];
+    m_channel = AdjustChannel(c);
 }
 
 void CLevelDlg::ShowChannel(int c) {
-    m_channel = C(c);
+    m_channel = AdjustChannel(c);
     const int m = StoredColourMode();
     if (m == 0) ClearBars();
     else UpdateMarkers();
@@ -155,12 +147,7 @@ void CLevelDlg::Reset() {
     m_channel = 0;
     m_outBlackValue = m_inBlackValue = 0;
     m_outWhiteValue = m_inWhiteValue = 255;
-    for (int c = 0; c < 4; ++c) {
-        m_outBlack[c] = m_inBlack[c] = 0;
-        m_outWhite[c] = m_inWhite[c] = 255;
-        m_middle[c] = 128;
-        m_gammaOf[c] = 1.0f;
-    }
+    ResetChannels();
     if (main && main->IsFilmMode() && main->IsNegativeFilm()) {
         m_gammaOf[0] = 2.2f;
         m_middle[0] = 58;
@@ -173,10 +160,19 @@ void CLevelDlg::Reset() {
     InvalidateRect(&kHistogram, FALSE);
 }
 
+void CLevelDlg::ResetChannels() {
+    m_outBlack.Fill(0);
+    m_inBlack.Fill(0);
+    m_outWhite.Fill(255);
+    m_inWhite.Fill(255);
+    m_middle.Fill(128);
+    m_gammaOf.Fill(1.0f);
+}
+
 void CLevelDlg::StoreJobs(int (&table)[8][4], int c, int v) {
     int jobs[8];
     const int n = TargetJobs(jobs, false);
-    for (int i = 0; i < n; ++i) table[jobs[i]][C(c)] = v;
+    for (int i = 0; i < n; ++i) table[jobs[i]][AdjustChannel(c)] = v;
 }
 
 void CLevelDlg::StoreMiddle(int c) {
@@ -259,7 +255,7 @@ void CLevelDlg::DrawHistogram(CDC* dc, int channel) {
     std::unique_ptr<HistogramRecord> record(new (std::nothrow) HistogramRecord());
     if (!record) return;
     CImageProcessor().BuildHistogram(image, record.get());
-    const int c = C(channel);
+    const int c = AdjustChannel(channel);
     int32_t bins[256];
     for (int b = 0; b < 256; ++b) {
         if (image->GetBitsPerChannel() == 16) {
@@ -412,33 +408,18 @@ void CLevelDlg::OnLButtonUp(UINT nFlags, CPoint p) {
 void CLevelDlg::StoreGammaJobs(int c, float gamma) {
     int jobs[8];
     const int n = TargetJobs(jobs, false);
-    for (int i = 0; i < n; ++i) g_JobGamma[jobs[i]][C(c)] = gamma;
+    for (int i = 0; i < n; ++i) g_JobGamma[jobs[i]][AdjustChannel(c)] = gamma;
     if (CMainDlg* main = Main())
         if (CGeneralAdjustDlg* general = main->GetGeneralAdjustDlg()) general->SetGamma(c, gamma);
 }
 
 // --- Edits and timers --------------------------------------------------------------------------
 
-void CLevelDlg::OnOutputWhiteChange() {
-    if (m_initialising) return;
-    StartTimer(kOutWhiteTimer, IntEditDelay(EditTextLength(IDC_LV_OUTPUT_WHITE), 800));
-}
-void CLevelDlg::OnOutputBlackChange() {
-    if (m_initialising) return;
-    StartTimer(kOutBlackTimer, IntEditDelay(EditTextLength(IDC_LV_OUTPUT_BLACK), 800));
-}
-void CLevelDlg::OnInputWhiteChange() {
-    if (m_initialising) return;
-    StartTimer(kInWhiteTimer, IntEditDelay(EditTextLength(IDC_LV_INPUT_WHITE), 800));
-}
-void CLevelDlg::OnInputBlackChange() {
-    if (m_initialising) return;
-    StartTimer(kInBlackTimer, IntEditDelay(EditTextLength(IDC_LV_INPUT_BLACK), 800));
-}
-void CLevelDlg::OnGammaChange() {
-    if (m_initialising) return;
-    StartTimer(kGammaTimer, GammaEditDelay(EditText(IDC_LV_GAMMA).c_str(), 1000));
-}
+void CLevelDlg::OnOutputWhiteChange() { RestartIntEditTimer(kOutWhiteTimer, IDC_LV_OUTPUT_WHITE, 800); }
+void CLevelDlg::OnOutputBlackChange() { RestartIntEditTimer(kOutBlackTimer, IDC_LV_OUTPUT_BLACK, 800); }
+void CLevelDlg::OnInputWhiteChange() { RestartIntEditTimer(kInWhiteTimer, IDC_LV_INPUT_WHITE, 800); }
+void CLevelDlg::OnInputBlackChange() { RestartIntEditTimer(kInBlackTimer, IDC_LV_INPUT_BLACK, 800); }
+void CLevelDlg::OnGammaChange() { RestartGammaEditTimer(kGammaTimer, IDC_LV_GAMMA, 1000); }
 
 void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
     static const int editOf[6] = {0, IDC_LV_OUTPUT_WHITE, IDC_LV_OUTPUT_BLACK, IDC_LV_INPUT_WHITE, IDC_LV_GAMMA,
@@ -447,13 +428,10 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
         CAdjustPage::OnTimer(nIDEvent);
         return;
     }
-    KillTimer(nIDEvent);
-    if (EditTextLength(editOf[nIDEvent]) > 0) UpdateData(TRUE);
+    TakeEditValues(nIDEvent, editOf[nIDEvent]);
     const int c = ContainerChannel();
     auto check = [](int& value, int low, int high, int replacement) {
-        const Checked k = ReplaceOutside(value, low, high, replacement);
-        if (k.outOfRange) ShowIntRangeMessage(k.low, k.high);
-        value = k.value;
+        value = Confirm(ReplaceOutside(value, low, high, replacement));
     };
     switch (nIDEvent) {
     case kOutWhiteTimer: {
@@ -491,10 +469,7 @@ void CLevelDlg::OnTimer(UINT_PTR nIDEvent) {
         StoreJobs(g_JobInputBlack, c, m_inBlackValue);
         break;
     case kGammaTimer: {
-        bool out = false;
-        const float clamped = ClampGamma(m_gammaValue, &out);
-        if (out) ShowGammaRangeMessage();
-        m_gammaOf[c] = m_gammaValue = RoundGamma(clamped);
+        m_gammaOf[c] = m_gammaValue = ConfirmGamma(m_gammaValue);
         ShowValues();
         StoreMiddle(c);
         StoreGammaJobs(c, m_gammaOf[c]);

@@ -12,22 +12,22 @@ public:
     CLevelDlg();
     ~CLevelDlg() override;
 
-    int GetInputBlack(int c) const { return m_inBlack[C(c)]; }
-    int GetInputWhite(int c) const { return m_inWhite[C(c)]; }
-    int GetOutputBlack(int c) const { return m_outBlack[C(c)]; }
-    int GetOutputWhite(int c) const { return m_outWhite[C(c)]; }
-    void SetInputBlack(int c, int v) { m_inBlack[C(c)] = v; }
-    void SetInputWhite(int c, int v) { m_inWhite[C(c)] = v; }
-    void SetOutputBlack(int c, int v) { m_outBlack[C(c)] = v; }
-    void SetOutputWhite(int c, int v) { m_outWhite[C(c)] = v; }
-    float GetGamma(int c) const { return m_gammaOf[C(c)]; }
+    int GetInputBlack(int c) const { return m_inBlack[c]; }
+    int GetInputWhite(int c) const { return m_inWhite[c]; }
+    int GetOutputBlack(int c) const { return m_outBlack[c]; }
+    int GetOutputWhite(int c) const { return m_outWhite[c]; }
+    void SetInputBlack(int c, int v) { m_inBlack[c] = v; }
+    void SetInputWhite(int c, int v) { m_inWhite[c] = v; }
+    void SetOutputBlack(int c, int v) { m_outBlack[c] = v; }
+    void SetOutputWhite(int c, int v) { m_outWhite[c] = v; }
+    float GetGamma(int c) const { return m_gammaOf[c]; }
     void SetGamma(int c, float gamma);
-    float GetMidValue(int c) const { return static_cast<float>(m_middle[C(c)]); }
-    void SetMidValue(int c, float v) { m_middle[C(c)] = static_cast<int>(v); }
+    float GetMidValue(int c) const { return static_cast<float>(m_middle[c]); }
+    void SetMidValue(int c, float v) { m_middle[c] = static_cast<int>(v); }
     static int ValueToBarX(int value);
     void LoadInputValues(int c);
     void LoadOutputValues(int c);
-    void SetChannel(int c) { m_channel = C(c); }
+    void SetChannel(int c) { m_channel = AdjustChannel(c); }
     void ShowChannel(int c);
     void UpdateMarkers();
     void ClearBars();
@@ -43,8 +43,8 @@ public:
     CRect GetHistogramRect() const { return CRect(19, 48, 244, 127); }
     // The output edits' values from the channel.
     void SetOutputEditValues(int c) {
-        m_outBlackValue = m_outBlack[C(c)];
-        m_outWhiteValue = m_outWhite[C(c)];
+        m_outBlackValue = m_outBlack[c];
+        m_outWhiteValue = m_outWhite[c];
     }
 
 protected:
@@ -65,11 +65,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    static int C(int c) { return c < 0 ? 0 : c > 3 ? 3 : c; }
     // The histogram of the channel into the background surface (white first).
     void RenderHistogram(int channel);
     void FillBars(bool markers);
     void DrawBar(bool output, int dragged);
+    // Every channel's values as a new page has them.
+    void ResetChannels();
     void StoreMiddle(int c);
     void StoreJobs(int (&table)[8][4], int c, int v);
     // The gamma of channel c to the target jobs and the General Adjust page.
@@ -87,12 +88,12 @@ private:
     int m_barHeight = 12;
     int m_markerWidth = 16;
     int m_xOutBlack = 20, m_xOutWhite = 229, m_xInBlack = 20, m_xInWhite = 229, m_xMiddle = 124;
-    int m_outBlack[4] = {0, 0, 0, 0};
-    int m_outWhite[4] = {255, 255, 255, 255};
-    float m_gammaOf[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    int m_middle[4] = {58, 128, 128, 128};
-    int m_inBlack[4] = {0, 0, 0, 0};
-    int m_inWhite[4] = {255, 255, 255, 255};
+    ChannelValues<int> m_outBlack{0};
+    ChannelValues<int> m_outWhite{255};
+    ChannelValues<float> m_gammaOf{1.0f};
+    ChannelValues<int> m_middle{58, 128};
+    ChannelValues<int> m_inBlack{0};
+    ChannelValues<int> m_inWhite{255};
     int m_hitOutBlack = 0, m_hitOutWhite = 0, m_hitInBlack = 0, m_hitMiddle = 0, m_hitInWhite = 0;
     int m_buttonDown = 0;
     int m_modified = 0;
