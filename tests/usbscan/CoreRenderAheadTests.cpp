@@ -11,6 +11,7 @@
 #include <dirent.h>
 #endif
 
+#include "GlassScan.h"
 #include "ScanEngine.h"
 
 using namespace usbsim;
@@ -31,42 +32,6 @@ int ProcessThreads() {
     return -1;
 #endif
 }
-
-struct Glass {
-    const char* name;
-    int channels, bits, q, dpiReg;
-    uint32_t pixels, lines;
-    bool film;
-    double noise;
-};
-
-struct GlassScan {
-    Optics optics;
-    Scene scene;
-    ScanInputs in;
-    explicit GlassScan(const Glass& g) {
-        ScenarioConfig cfg;
-        cfg.filmHolder = cfg.tpuAttached = g.film;
-        cfg.noise = g.noise;
-        std::string error;
-        optics.Build(cfg);
-        EXPECT_TRUE(scene.Build(cfg, error)) << error;
-        ScanParams& p = in.p;
-        p.channels = g.channels;
-        p.bits = g.bits;
-        p.q = g.q;
-        p.dpiReg = g.dpiReg;
-        p.start = 354 / g.q;
-        p.end = p.start + int(g.pixels * 1200 / g.dpiReg);
-        p.pixels = g.pixels;
-        p.bytesPerLine = g.bits == 1 ? (g.pixels * g.channels + 7) / 8 : g.pixels * g.channels * (g.bits / 8);
-        p.lines = g.lines;
-        p.pitch = double(g.q) * 1200 / g.dpiReg;
-        p.yFirst = g.film ? geometry::kGlassY + geometry::kFilmY0 * 1200 + 60 : geometry::kGlassY + 300;
-        in.transparency = g.film;
-        in.light = 1.6;
-    }
-};
 
 // Every line made on the caller's thread, in order.
 std::vector<uint8_t> OneThread(GlassScan& s) {
@@ -91,6 +56,15 @@ std::vector<uint8_t> ReadAll(ScanEngine& e, size_t n, size_t at = 0, std::vector
     return all;
 }
 
+// A scan begun with three workers and its first 1000 bytes read into a buffer of the whole scan.
+std::vector<uint8_t> Begun(ScanEngine& e, GlassScan& s) {
+    e.SetWorkers(3);
+    e.Begin(s.in, s.optics, s.scene);
+    std::vector<uint8_t> all(size_t(s.in.p.bytesPerLine) * s.in.p.lines);
+    EXPECT_EQ(e.Read(all.data(), 1000), 1000u);
+    return all;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -101,12 +75,12 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 }
 
 // Each is over 1 MiB and longer than the ring of three workers, so that they render ahead.
-const Glass kColour1200{"1200 dpi colour 8-bit", 3, 8, 1, 1200, 4000, 120, false, 0};
+const GlassCase kColour1200{"1200 dpi colour 8-bit", 3, 8, 1, 1200, 4000, 120, false, 0};
 
 }  // namespace
 
 TEST(RenderAhead, ThreadedReadsMatchOneThread) {
-    const Glass cases[] = {
+    const GlassCase cases[] = {
         kColour1200,
         {"300 dpi colour 16-bit", 3, 16, 4, 1200, 2550, 120, false, 0},
         {"600 dpi grey 8-bit", 1, 8, 2, 1200, 5100, 260, false, 0},
@@ -115,12 +89,10 @@ TEST(RenderAhead, ThreadedReadsMatchOneThread) {
     };
     for (const auto& g : cases) {
         GlassScan s(g);
+        ASSERT_EQ(s.error, "");
         const auto want = OneThread(s);
         ScanEngine e;
-        e.SetWorkers(3);
-        e.Begin(s.in, s.optics, s.scene);
-        std::vector<uint8_t> got(1000);
-        ASSERT_EQ(e.Read(got.data(), 1000), 1000u) << g.name;
+        std::vector<uint8_t> got = Begun(e, s);
         EXPECT_EQ(e.Rendering(), 3) << g.name;  // ahead of the reader, waiting for room
         got = ReadAll(e, want.size(), 1000, std::move(got));
         EXPECT_TRUE(got == want) << g.name;
@@ -162,12 +134,9 @@ TEST(RenderAhead, WorkersEndWithTheScan) {
 
 TEST(RenderAhead, IdleWorkersEndAndTheRestStillArrives) {
     GlassScan s(kColour1200);
-    const size_t bpl = s.in.p.bytesPerLine, n = bpl * s.in.p.lines;
     ScanEngine e;
-    e.SetWorkers(3);
-    e.Begin(s.in, s.optics, s.scene);
-    std::vector<uint8_t> all(n);
-    ASSERT_EQ(e.Read(all.data(), 1000), 1000u);
+    std::vector<uint8_t> all = Begun(e, s);
+    const size_t n = all.size();
     ASSERT_EQ(e.Rendering(), 3);
     // Nobody reads: the workers end by themselves.
     EXPECT_TRUE(WaitUntil([&] { return e.Rendering() == 0; }, 10 * int(LinesAhead::kIdleMs)));
@@ -176,15 +145,12 @@ TEST(RenderAhead, IdleWorkersEndAndTheRestStillArrives) {
 }
 
 TEST(RenderAhead, NoisyScanStaysOnTheReadersThread) {
-    Glass g = kColour1200;
+    GlassCase g = kColour1200;
     g.noise = 2.0;
     GlassScan s(g);
-    const size_t n = size_t(s.in.p.bytesPerLine) * s.in.p.lines;
     ScanEngine e;
-    e.SetWorkers(3);
-    e.Begin(s.in, s.optics, s.scene);
-    std::vector<uint8_t> all(n);
-    ASSERT_EQ(e.Read(all.data(), 1000), 1000u);
+    std::vector<uint8_t> all = Begun(e, s);
+    const size_t n = all.size();
     EXPECT_EQ(e.Rendering(), 0);
     // The noise continues from line to line as on one thread.
     EXPECT_TRUE(ReadAll(e, n, 1000, std::move(all)) == OneThread(s));
