@@ -1,6 +1,7 @@
 #include "LinesAhead.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,28 @@ constexpr int kMaxWorkers = 6;
 constexpr uint32_t kClaimBytes = 262144;  // a worker's claim: lines of about this many bytes
 constexpr int kSpins = 64;               // yields before a wait blocks
 
+std::atomic<int64_t> g_offReaderNs{0};
+std::atomic<uint64_t> g_syncOps{0};
+
+int64_t Since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The calling thread's processor time.
+int64_t ThreadCpuNs() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Adds the calling worker's processor time since its last call (last < 0: starts the count).
+void Account(int64_t& last) {
+    const int64_t now = ThreadCpuNs();
+    ++g_syncOps;  // the query is a server request under Wine
+    if (last >= 0) g_offReaderNs += now - last;
+    last = now;
+}
+
 // Joins t if it has ended; false while it still runs.
 bool TryJoin(pthread_t t) {
 #ifdef _WIN32
@@ -25,6 +48,9 @@ bool TryJoin(pthread_t t) {
 }
 
 }  // namespace
+
+int64_t LinesAhead::OffReaderNs() { return g_offReaderNs.load(); }
+uint64_t LinesAhead::SyncOps() { return g_syncOps.load(); }
 
 int RenderWorkers() {
     static const int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, kMaxWorkers);
@@ -67,6 +93,7 @@ void LinesAhead::Start() {
             break;
         }
         threads_.push_back(std::move(w));
+        g_syncOps += 2;  // the start and the end
     }
 }
 
@@ -84,6 +111,7 @@ bool LinesAhead::WaitFor(Ready ready, uint32_t ms) {
     }
     std::unique_lock<std::mutex> lock(mu_);
     ++waiting_;  // before ready() is read again: a change after it is woken
+    ++g_syncOps;
     const bool ok = cv_.wait_for(lock, std::chrono::milliseconds(ms), ready);
     --waiting_;
     return ok;
@@ -93,9 +121,12 @@ void LinesAhead::Wake() {
     if (waiting_.load() == 0) return;
     { std::lock_guard<std::mutex> g(mu_); }  // a waiter between its test and its wait is in the wait now
     cv_.notify_all();
+    ++g_syncOps;
 }
 
 void LinesAhead::Run(int index) {
+    int64_t cpu = -1;
+    Account(cpu);
     while (!stop_) {
         uint32_t k = next_.load();
         if (k >= lines_) break;
@@ -108,11 +139,13 @@ void LinesAhead::Run(int index) {
                 ready_[i % slots_].store(i);
                 Wake();
             }
+            Account(cpu);
             continue;
         }
         auto room_or_end = [&] { return stop_ || next_ >= lines_ || next_ < taken_ + slots_; };
         if (!WaitFor(room_or_end, kIdleMs)) break;  // nobody reads
     }
+    Account(cpu);
     {
         std::lock_guard<std::mutex> g(mu_);
         --alive_;
@@ -132,7 +165,10 @@ const uint8_t* LinesAhead::Take(uint32_t k) {
         ready_[slot].store(k);
         return out;
     }
-    return WaitFor([&] { return ready_[slot].load() == int64_t(k); }, kTakeWaitMs) ? out : nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ready = WaitFor([&] { return ready_[slot].load() == int64_t(k); }, kTakeWaitMs);
+    g_offReaderNs -= Since(t0);
+    return ready ? out : nullptr;
 }
 
 void LinesAhead::Release(uint32_t k) {

@@ -37,6 +37,12 @@ public:
     bool Stop();
     int Alive() const { return alive_; }
 
+    // For the benchmarks, over all pools so far: the device's time off the readers' threads (the
+    // workers' processor time less the readers' waits for them, which their requests' times
+    // include), and the blocking waits, wakes and thread starts (each a few server requests).
+    static int64_t OffReaderNs();
+    static uint64_t SyncOps();
+
     static constexpr uint32_t kIdleMs = 500;  // a worker with no free slot this long ends
     static constexpr uint32_t kTakeWaitMs = 5000;
     static constexpr uint32_t kStopWaitMs = 2000;
