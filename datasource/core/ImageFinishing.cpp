@@ -6,6 +6,7 @@
 
 #include "ImageProcessor.h"
 #include "LookupTable.h"
+#include "PixelRows.h"
 #include "ScanImage.h"
 #include "TransferGeometry.h"
 
@@ -210,17 +211,7 @@ uint64_t DibSize(const CScanImage& image, int rotation) {
 
 namespace {
 
-// Bitmap pixels (blue, green, red) from w red, green, blue pixels.
-void BgrRow(BYTE* __restrict dst, const uint8_t* __restrict src, uint32_t w) {
-    for (uint32_t x = 0; x < w; ++x, dst += 3, src += 3) {
-        const uint8_t r = src[0], g = src[1], b = src[2];
-        dst[0] = b;
-        dst[1] = g;
-        dst[2] = r;
-    }
-}
-
-// The same with the row's pixels in reverse order.
+// Bitmap pixels (blue, green, red) from w red, green, blue pixels in reverse order.
 void BgrRowReversed(BYTE* __restrict dst, const uint8_t* __restrict src, uint32_t w) {
     src += 3 * uint64_t(w);
     for (uint32_t x = 0; x < w; ++x, dst += 3) {
@@ -271,13 +262,13 @@ void FillDib(const CScanImage& image, int rotation, BYTE* block) {
         BYTE* dst = rows + uint64_t(h - 1 - y) * rowLen;
         if (direct) {
             const uint8_t* src = image.GetBits() + (rotation == 0 ? y : h - 1 - y) * imageRowBytes;
-            if (rotation == 0) BgrRow(dst, src, w);
+            if (rotation == 0) z58img::SwapRedBlue(dst, src, w);
             else BgrRowReversed(dst, src, w);
             continue;
         }
         OrientedRow(image, rotation, y, outPixels, line.data());
         if (depth == 24) {
-            BgrRow(dst, line.data(), w);
+            z58img::SwapRedBlue(dst, line.data(), w);
         } else {
             memcpy(dst, line.data(), depth == 1 ? size_t(rowLen) : w);
         }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "PixelRows.h"
+
 namespace {
 
 uint16_t Get16le(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -124,12 +126,7 @@ int CImageFile::ReadBmpMemory(const BYTE* d, uint64_t size, CScanImage** image) 
         const BYTE* row = d + offBits + rowLen * static_cast<uint64_t>(k);
         const uint64_t y = topDown ? static_cast<uint64_t>(k) : static_cast<uint64_t>(height - 1 - k);
         if (bitCount == 24) {
-            BYTE* out = dst + 3 * W * y;
-            for (uint64_t x = 0; x < W; ++x) {
-                out[3 * x] = row[3 * x + 2];
-                out[3 * x + 1] = row[3 * x + 1];
-                out[3 * x + 2] = row[3 * x];
-            }
+            z58img::SwapRedBlue(dst + 3 * W * y, row, W);
         } else if (bitCount == 8) {
             std::memcpy(dst + W * y, row, static_cast<size_t>(rowBytes));
         } else {
@@ -208,15 +205,7 @@ int CImageFile::WriteBmp(const CScanImage* image, IImageStream* file) {
             for (uint64_t x = 0; x < W; ++x) row[x] = p[2 * x + 1];
             break;
         }
-        case 24: {
-            const BYTE* p = s + 3 * W * y;
-            for (uint64_t x = 0; x < W; ++x) {
-                row[3 * x] = p[3 * x + 2];
-                row[3 * x + 1] = p[3 * x + 1];
-                row[3 * x + 2] = p[3 * x];
-            }
-            break;
-        }
+        case 24: z58img::SwapRedBlue(row.data(), s + 3 * W * y, W); break;
         case 48: {
             const BYTE* p = s + 6 * W * y;
             for (uint64_t x = 0; x < W; ++x) {

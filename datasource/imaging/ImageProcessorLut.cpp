@@ -85,7 +85,18 @@ void MapPixels(T* p, uint64_t n, const T* t0, const T* t1, const T* t2) {
 template <class T>
 void MapSamples(T* p, uint64_t n, size_t stride, const T* t) {
     ParallelFor(n, kNsPerMappedPixel, [=](uint64_t b, uint64_t e) {
-        for (T *q = p + stride * b, *end = p + stride * e; q != end; q += stride) *q = t[*q];
+        T* q = p + stride * b;
+        T* const end = p + stride * e;
+        // Four at a time: the loads of the next samples go ahead of the stores (one of a colour
+        // image's channels is a quarter faster so under Wine).
+        for (; static_cast<uint64_t>(end - q) >= 4 * stride; q += 4 * stride) {
+            const T a = t[q[0]], c = t[q[stride]], d = t[q[2 * stride]], f = t[q[3 * stride]];
+            q[0] = a;
+            q[stride] = c;
+            q[2 * stride] = d;
+            q[3 * stride] = f;
+        }
+        for (; q != end; q += stride) *q = t[*q];
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -20,7 +21,18 @@ constexpr double kDefaultThreadStartNs = 5e4;
 #endif
 constexpr uint64_t kMaxParts = 32;
 
+// The split's thread start cost: measured at each split (the machine's load and Wine's server
+// change it several times over), or fixed by a test.
 std::atomic<double> g_threadStartNs{kDefaultThreadStartNs};
+std::atomic<bool> g_startFixed{false};
+constexpr double kMinThreadStartNs = 1e4, kMaxThreadStartNs = 2e7;
+
+// Folds the measured cost of one thread start into the estimate (a quarter of its weight).
+void NoteThreadStart(double ns) {
+    if (g_startFixed.load()) return;
+    const double v = std::clamp(ns, kMinThreadStartNs, kMaxThreadStartNs);
+    g_threadStartNs.store(0.75 * g_threadStartNs.load() + 0.25 * v);
+}
 
 uint64_t Processors() {
     static const uint64_t n = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
@@ -29,7 +41,11 @@ uint64_t Processors() {
 
 }  // namespace
 
-double SetThreadStartNs(double ns) { return g_threadStartNs.exchange(ns > 0 ? ns : kDefaultThreadStartNs); }
+double SetThreadStartNs(double ns) {
+    const bool wasFixed = g_startFixed.exchange(ns > 0);
+    const double old = g_threadStartNs.exchange(ns > 0 ? ns : kDefaultThreadStartNs);
+    return wasFixed ? old : 0;
+}
 
 uint64_t PartCount(uint64_t count, double nsPerItem) {
     if (count < 2) return 1;
@@ -71,6 +87,7 @@ void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*,
         body(context, 0, 0, count);  // no memory for the bookkeeping: all of it here
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     for (uint64_t k = 1; k < parts; ++k) {
         try {
             workers.emplace_back(run, k);
@@ -78,6 +95,9 @@ void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*,
             leftover.push_back(k);
         }
     }
+    if (!workers.empty())
+        NoteThreadStart(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count() /
+                        static_cast<double>(workers.size()));
     run(0);
     for (uint64_t k : leftover) run(k);
     for (auto& t : workers) t.join();

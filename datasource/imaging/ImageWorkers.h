@@ -43,9 +43,10 @@ void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
     ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
 }
 
-// For tests: the cost of starting a thread that the split assumes, in nanoseconds (0 restores the
-// default); returns the old value. A tiny value splits even small images into one part per
-// processor.
+// The cost of starting a thread that the split assumes is measured as the threads start (from a
+// default). For tests: a fixed cost in nanoseconds (0 measures again from the default); returns
+// the old fixed cost, 0 when it was measured. A tiny value splits even small images into one part
+// per processor.
 double SetThreadStartNs(double ns);
 
 }  // namespace z58img

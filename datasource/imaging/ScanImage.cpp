@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "PixelRows.h"
+
 CScanImage::CScanImage() { Init(); }
 
 CScanImage::~CScanImage() { Free(); }
@@ -277,15 +279,7 @@ void CScanImage::ConvertDisplayRows(LONG left, LONG top, LONG w, LONG h) {
             for (LONG x = 0; x < w; ++x) out[x] = s[2 * x + 1];
             break;
         }
-        case 24: {
-            const BYTE* s = m_samples + 3 * first;
-            for (LONG x = 0; x < w; ++x) {
-                out[3 * x] = s[3 * x + 2];
-                out[3 * x + 1] = s[3 * x + 1];
-                out[3 * x + 2] = s[3 * x];
-            }
-            break;
-        }
+        case 24: z58img::SwapRedBlue(out, m_samples + 3 * first, w > 0 ? static_cast<uint64_t>(w) : 0); break;
         case 48: {
             const BYTE* s = m_samples + 6 * first;
             for (LONG x = 0; x < w; ++x) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "UsbScanSimControl.h"
+#include "core/LinesAhead.h"
 #include "core/SimDevice.h"
 
 using usbsim::IoResult;
@@ -392,11 +393,15 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     std::string j = s.dev.StateJson();
     j.pop_back();
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
-         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" + std::to_string(s.eventOps.load());
+         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" +
+         std::to_string(s.eventOps.load() + usbsim::LinesAhead::SyncOps());
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     char device[48];
-    snprintf(device, sizeof device, ",\"device_ms\":%.3f}", 1000.0 * double(s.deviceTicks.load()) / double(f.QuadPart));
+    // The requests' times, and the renderer's workers off the requests' threads.
+    const double ms = 1000.0 * double(s.deviceTicks.load()) / double(f.QuadPart) +
+                      double(usbsim::LinesAhead::OffReaderNs()) / 1e6;
+    snprintf(device, sizeof device, ",\"device_ms\":%.3f}", ms);
     j += device;
     if (buf && size) {
         size_t n = j.size() < size ? j.size() : size - 1;

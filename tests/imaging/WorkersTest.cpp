@@ -34,7 +34,7 @@ TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
                                        }),
                  std::runtime_error);
     EXPECT_EQ(ended.load(), n - 1);
-    z58img::SetThreadStartNs(old);
+    EXPECT_EQ(z58img::SetThreadStartNs(old), 1e-6);  // a fixed cost is not replaced by the splits' measures
     // By default small work stays on the calling thread.
     EXPECT_EQ(z58img::PartCount(1000, 1.0), 1u);
 }

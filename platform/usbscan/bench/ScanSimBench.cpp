@@ -1,13 +1,14 @@
 // How fast the simulated chip produces scan data: full-width lines at 1200 and 300 dpi, colour
 // 16-bit and 8-bit, through the transport in 24-line pieces; then the scan engine alone over the
 // glass (the built-in chart on the lid's backing, and the film holder under the transparency lamp).
-// Prints lines/s and MB/s, and for the glass a checksum of the lines, which stays the same while
-// the rendering is made faster.
+// Prints lines/s and MB/s, and for the glass (read on one thread, then with the renderer's workers)
+// a checksum of the lines, which stays the same while the rendering is made faster.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "GlassScan.h"
 #include "ScanEngine.h"
 #include "SimDevice.h"
 
@@ -67,51 +68,29 @@ void Run(const Case& c) {
            total / s / 1e6);
 }
 
-struct GlassCase {
-    const char* name;
-    int q, dpiReg, bits;
-    uint32_t pixels, lines;
-    bool film;
-};
-
 void RunGlass(const GlassCase& c) {
-    ScenarioConfig cfg;
-    cfg.filmHolder = cfg.tpuAttached = c.film;
-    std::string error;
-    Optics optics;
-    optics.Build(cfg);
-    Scene scene;
-    if (!scene.Build(cfg, error)) {
-        printf("%s: %s\n", c.name, error.c_str());
+    GlassScan g(c);
+    if (!g.error.empty()) {
+        printf("%s: %s\n", c.name, g.error.c_str());
         return;
     }
-    ScanInputs in;
-    ScanParams& p = in.p;
-    p.bits = c.bits;
-    p.q = c.q;
-    p.dpiReg = c.dpiReg;
-    p.start = 354 / c.q;
-    p.end = p.start + int(c.pixels * 1200 / c.dpiReg);
-    p.pixels = c.pixels;
-    p.bytesPerLine = c.pixels * 3 * (c.bits / 8);
-    p.lines = c.lines;
-    p.pitch = double(c.q) * 1200 / c.dpiReg;
-    p.yFirst = c.film ? geometry::kGlassY + geometry::kFilmY0 * 1200 + 60 : geometry::kGlassY + 300;
-    in.transparency = c.film;
-    in.light = 1.6;
-    ScanEngine engine;
-    engine.Begin(in, optics, scene);
-    std::vector<uint8_t> line(p.bytesPerLine);
-    uint64_t sum = 1469598103934665603ull;  // FNV-1a of every byte
-    double s = 0;
-    for (uint32_t k = 0; k < c.lines; ++k) {
+    const ScanParams& p = g.in.p;
+    // Read as the transport reads, in pieces of 61440 bytes, on one thread and then with the
+    // renderer's worker threads; the checksum afterwards.
+    std::vector<uint8_t> stream(size_t(p.bytesPerLine) * c.lines);
+    for (int workers : {0, RenderWorkers()}) {
+        ScanEngine engine;
+        engine.SetWorkers(workers);
+        engine.Begin(g.in, g.optics, g.scene);
         auto t0 = std::chrono::steady_clock::now();
-        engine.MakeLine(k, line.data());
-        s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        for (uint8_t b : line) sum = (sum ^ b) * 1099511628211ull;
+        size_t at = 0;
+        while (engine.Remaining()) at += engine.Read(stream.data() + at, std::min<size_t>(61440, stream.size() - at));
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        uint64_t sum = 1469598103934665603ull;  // FNV-1a of every byte
+        for (uint8_t b : stream) sum = (sum ^ b) * 1099511628211ull;
+        printf("%-28s %6u px  %5u lines  %d+1 threads  %7.1f MB/s  sum %016llx\n", c.name, c.pixels, c.lines,
+               workers, double(p.bytesPerLine) * c.lines / s / 1e6, (unsigned long long)sum);
     }
-    printf("%-28s %6u px  %5u lines  %8.0f lines/s  %7.1f MB/s  sum %016llx\n", c.name, c.pixels, c.lines, c.lines / s,
-           double(p.bytesPerLine) * c.lines / s / 1e6, (unsigned long long)sum);
 }
 
 }  // namespace
@@ -126,11 +105,11 @@ int main() {
     for (const auto& c : cases) Run(c);
     printf("over the glass, the scan engine alone:\n");
     const GlassCase glass[] = {
-        {"1200 dpi colour 8-bit", 1, 1200, 8, 10200, 400, false},
-        {"1200 dpi colour 16-bit", 1, 1200, 16, 10200, 400, false},
-        {"600 dpi colour 8-bit", 2, 1200, 8, 5100, 800, false},
-        {"300 dpi colour 8-bit", 4, 1200, 8, 2550, 1600, false},
-        {"1200 dpi film colour 8-bit", 1, 1200, 8, 10200, 400, true},
+        {"1200 dpi colour 8-bit", 3, 8, 1, 1200, 10200, 400, false},
+        {"1200 dpi colour 16-bit", 3, 16, 1, 1200, 10200, 400, false},
+        {"600 dpi colour 8-bit", 3, 8, 2, 1200, 5100, 800, false},
+        {"300 dpi colour 8-bit", 3, 8, 4, 1200, 2550, 1600, false},
+        {"1200 dpi film colour 8-bit", 3, 8, 1, 1200, 10200, 400, true},
     };
     for (const auto& c : glass) RunGlass(c);
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace usbsim {
@@ -23,7 +24,24 @@ double ScanEngine::LastLineY() const {
     return p.yFirst + p.direction * p.pitch * p.lines;
 }
 
+ScanEngine::ScanEngine() : workers_(RenderWorkers()) {}
+
+ScanEngine::~ScanEngine() { StopAhead(); }
+
+void ScanEngine::StopAhead() {
+    if (!ahead_) return;
+    // A worker that did not answer in time may still write its slot and its scratch: its pool and
+    // the scratch are kept, not freed.
+    if (!ahead_->Stop()) {
+        (void)ahead_.release();
+        (void)new std::vector<Scratch>(std::move(scratch_));
+    }
+    ahead_.reset();
+    scratch_.clear();
+}
+
 void ScanEngine::Begin(const ScanInputs& in, const Optics& optics, Scene& scene) {
+    StopAhead();
     in_ = in;
     optics_ = &optics;
     scene_ = &scene;
@@ -32,6 +50,7 @@ void ScanEngine::Begin(const ScanInputs& in, const Optics& optics, Scene& scene)
     delivered_ = 0;
     lineNo_ = 0;
     line_.assign(p.bytesPerLine, 0);
+    current_ = line_.data();
     linePos_ = p.bytesPerLine;  // no line made yet
     active_ = true;
     noise_ = SimRandom(in.noiseSeed);
@@ -52,7 +71,6 @@ void ScanEngine::Begin(const ScanInputs& in, const Optics& optics, Scene& scene)
         aEven_[c].assign(merged_, 0.f);
         aOdd_[c].assign(merged_, 0.f);
         dark_[c].assign(merged_, 0.f);
-        level_[c].assign(merged_, 0);
     }
     for (int j = 0; j < merged_; ++j) {
         int m = p.start + j;
@@ -70,8 +88,9 @@ void ScanEngine::Begin(const ScanInputs& in, const Optics& optics, Scene& scene)
         }
     }
     scene.Prepare(xs_);
-    rowEven_.resize(merged_);
-    rowOdd_.resize(merged_);
+    own_.rowEven.resize(merged_);
+    own_.rowOdd.resize(merged_);
+    for (auto& l : own_.level) l.assign(merged_, 0);
 
     // Hardware shading: slot m + 2, word 6 * slot + 2c (dark) / + 1 (gain), two words skipped
     // after every 510; words past the upload count as dark 0, gain 1.
@@ -97,6 +116,7 @@ void ScanEngine::Begin(const ScanInputs& in, const Optics& optics, Scene& scene)
 }
 
 void ScanEngine::Drop() {
+    StopAhead();
     active_ = false;
     delivered_ = total_;
 }
@@ -141,7 +161,7 @@ void LevelsOf(bool noisy, bool shading, uint16_t* lv, int n, const float* re, co
 
 }  // namespace
 
-void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
+void ScanEngine::Render(uint32_t k, uint8_t* out, Scratch& s, const Scene& scene) {
     const ScanParams& p = in_.p;
     double y = p.yFirst + p.direction * p.pitch * k;
     int c0 = p.channels == 3 ? 0 : p.monoChannel, c1 = p.channels == 3 ? 3 : p.monoChannel + 1;
@@ -153,13 +173,13 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
         double yr = y + sensor::kRowOffset[c];
         if (q1) {
             // Odd pixels (counted in the window) see only the trailing row, even ones the leading.
-            scene_->Row(yr, c, in_.transparency, rowEven_.data(), 0, 2);
-            scene_->Row(yr - sensor::kStagger, c, in_.transparency, rowEven_.data(), 1, 2);
+            scene.Row(yr, c, in_.transparency, s.rowEven.data(), 0, 2);
+            scene.Row(yr - sensor::kStagger, c, in_.transparency, s.rowEven.data(), 1, 2);
         } else {
-            scene_->Row(yr, c, in_.transparency, rowEven_.data());
-            scene_->Row(yr - sensor::kStagger, c, in_.transparency, rowOdd_.data());
+            scene.Row(yr, c, in_.transparency, s.rowEven.data());
+            scene.Row(yr - sensor::kStagger, c, in_.transparency, s.rowOdd.data());
         }
-        uint16_t* lv = level_[c].data();
+        uint16_t* lv = s.level[c].data();
         double g = in_.afe.gain[c];
         float offMv = float(in_.afe.offset[c] * afe::kOffsetMvPerCode);
         float k16 = float(g * afe::kCountsPerMv);
@@ -167,16 +187,16 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
         const int32_t* sd = sh ? shDark_[c].data() : nullptr;
         const int32_t* sg = sh ? shGain_[c].data() : nullptr;
         float invScale = 1.0f / float(in_.shadingScale);
-        (q1 ? LevelsOf<true> : LevelsOf<false>)(noise > 0, sh, lv, merged_, rowEven_.data(), rowOdd_.data(),
+        (q1 ? LevelsOf<true> : LevelsOf<false>)(noise > 0, sh, lv, merged_, s.rowEven.data(), s.rowOdd.data(),
                                                 aEven_[c].data(), aOdd_[c].data(), dark_[c].data(), light, noise,
                                                 noise_, k16, offMv, sd, sg, invScale);
         if (in_.pattern) {
             // Inside the glass each sample carries (line, column) in 1200-dpi units.
             for (int j = 0; j < merged_; ++j) {
                 double ys = (j & 1) && q1 ? yr - sensor::kStagger : yr;
-                if (!scene_->InGlass(xs_[j], ys)) continue;
-                int line = int(std::floor(ys - scene_->GlassY()));
-                int col = int(std::floor(xs_[j] - scene_->GlassX()));
+                if (!scene.InGlass(xs_[j], ys)) continue;
+                int line = int(std::floor(ys - scene.GlassY()));
+                int col = int(std::floor(xs_[j] - scene.GlassX()));
                 lv[j] = uint16_t((line & 0xFF) << 8 | (col & 0xFF));
             }
         }
@@ -194,7 +214,7 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
     };
     if (b1) std::memset(out, 0, p.bytesPerLine);
     for (int c = c0; c < c1; ++c) {
-        const uint16_t* lv = level_[c].data();
+        const uint16_t* lv = s.level[c].data();
         const int ch = c - c0;
         const std::vector<uint8_t>* lut = p.gamma ? in_.gammaLut[c] : nullptr;
         if (b16) {
@@ -225,21 +245,61 @@ void ScanEngine::MakeLine(uint32_t k, uint8_t* out) {
     }
 }
 
+bool ScanEngine::StartAhead() {
+    const ScanParams& p = in_.p;
+    // Noise is drawn in line order, so a noisy scan stays on one thread.
+    if (workers_ <= 0 || optics_->Noise() > 0 || in_.flicker > 0 || total_ < kAheadMinBytes || p.lines < 2)
+        return false;
+    try {
+        scratch_.resize(size_t(workers_));
+        for (auto& s : scratch_) {
+            s.rowEven.assign(merged_, 0.f);
+            s.rowOdd.assign(merged_, 0.f);
+            for (auto& l : s.level) l.assign(merged_, 0);
+            s.scene = std::make_unique<Scene>(*scene_);
+        }
+        Scratch* scratch = scratch_.data();
+        ahead_ = std::make_unique<LinesAhead>(p.lines, p.bytesPerLine, workers_,
+                                              [this, scratch](uint32_t k, uint8_t* out, int w) {
+                                                  Scratch& s = w == 0 ? own_ : scratch[w - 1];
+                                                  Render(k, out, s, w == 0 ? *scene_ : *s.scene);
+                                              });
+    } catch (const std::bad_alloc&) {
+        scratch_.clear();
+        ahead_.reset();
+        return false;
+    }
+    return true;
+}
+
 size_t ScanEngine::Read(uint8_t* dst, size_t n) {
     size_t done = 0;
     const uint32_t b = in_.p.bytesPerLine;
+    if (!ahead_ && lineNo_ == 0 && delivered_ < total_) StartAhead();
     while (done < n && delivered_ < total_) {
         if (linePos_ >= b) {
-            MakeLine(lineNo_++, line_.data());
+            if (ahead_) {
+                const uint8_t* line = ahead_->Take(lineNo_);
+                if (!line) break;  // a worker is late: a short read
+                current_ = line;
+            } else {
+                MakeLine(lineNo_, line_.data());
+                current_ = line_.data();
+            }
+            ++lineNo_;
             linePos_ = 0;
         }
         size_t take = std::min<size_t>(n - done, b - linePos_);
-        std::memcpy(dst + done, line_.data() + linePos_, take);
+        std::memcpy(dst + done, current_ + linePos_, take);
         linePos_ += take;
         done += take;
         delivered_ += take;
+        if (ahead_ && linePos_ >= b) ahead_->Release(lineNo_ - 1);
     }
-    if (delivered_ >= total_) active_ = false;
+    if (delivered_ >= total_) {
+        active_ = false;
+        StopAhead();
+    }
     return done;
 }
 

@@ -2,9 +2,11 @@
 // tables built once per trigger, and the image stream, generated line by line as it is read.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "LinesAhead.h"
 #include "Optics.h"
 #include "Scene.h"
 
@@ -53,6 +55,11 @@ struct ScanInputs {
 
 class ScanEngine {
 public:
+    ScanEngine();
+    ~ScanEngine();
+    ScanEngine(const ScanEngine&) = delete;
+    ScanEngine& operator=(const ScanEngine&) = delete;
+
     void Begin(const ScanInputs& in, const Optics& optics, Scene& scene);
     void Drop();
     bool Active() const { return active_; }
@@ -64,15 +71,35 @@ public:
     double LastLineY() const;
 
     // One raw line into out (bytesPerLine bytes); public for tests and benchmarks.
-    void MakeLine(uint32_t k, uint8_t* out);
+    void MakeLine(uint32_t k, uint8_t* out) { Render(k, out, own_, *scene_); }
+
+    // Threads that render a scan's lines ahead of its reads (from RenderWorkers(); 0 = none).
+    // A scan with noise renders on the reader's thread: its noise follows the line order.
+    void SetWorkers(int n) { workers_ = n; }
+    // Worker threads running now.
+    int Rendering() const { return ahead_ ? ahead_->Alive() : 0; }
 
 private:
+    // What rendering a line writes: each thread has its own, with its own copy of the scene (whose
+    // rows are cached as a scan moves down).
+    struct Scratch {
+        std::vector<float> rowEven, rowOdd;
+        std::vector<uint16_t> level[3];
+        std::unique_ptr<Scene> scene;
+    };
+    void Render(uint32_t k, uint8_t* out, Scratch& s, const Scene& scene);
+    bool StartAhead();
+    void StopAhead();
+    // Scans smaller than this render on the reader's thread (a thread's start would cost more).
+    static constexpr uint64_t kAheadMinBytes = 1 << 20;
+
     ScanInputs in_;
     const Optics* optics_ = nullptr;
     Scene* scene_ = nullptr;
     bool active_ = false;
     uint64_t total_ = 0, delivered_ = 0;
     std::vector<uint8_t> line_;
+    const uint8_t* current_ = nullptr;  // the line being read: line_ or a slot of ahead_
     uint32_t lineNo_ = 0;
     size_t linePos_ = 0;
     // per merged px (index j = m - start)
@@ -81,9 +108,11 @@ private:
     std::vector<int32_t> shDark_[3], shGain_[3];
     // per output px: first merged px and count
     std::vector<int> boxStart_, boxCount_;
-    std::vector<float> rowEven_, rowOdd_;
-    std::vector<uint16_t> level_[3];
+    Scratch own_;
     SimRandom noise_{1};
+    int workers_;
+    std::unique_ptr<LinesAhead> ahead_;
+    std::vector<Scratch> scratch_;  // per worker thread (index - 1)
 };
 
 }  // namespace usbsim
