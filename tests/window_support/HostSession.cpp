@@ -82,13 +82,15 @@ int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
     return n;
 }
 
-HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments) : m_folder(folder) {
+HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments,
+                         const std::string& scenario)
+    : m_folder(folder) {
     // The child inherits the environment: the stand-ins find the folder and write their logs there.
     SetEnvironmentVariableA("Z58_DSM_PATH", folder.Path().c_str());
     SetEnvironmentVariableA("Z58_DSM_LOG", folder.DsmLog().c_str());
     SetEnvironmentVariableA("Z58_STI_LOG", folder.File("sti.log").c_str());
     SetEnvironmentVariableA("Z58_STI_MODE", nullptr);
-    SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+    SetEnvironmentVariableA("Z58_SIMULATOR", scenario.c_str());
     std::string command = "\"" + ProgramFolder() + "z58scan.exe\" --ui --out \"" + folder.File("scan.bmp") + "\"";
     for (const std::string& a : arguments) command += " " + a;
     const z58test::StartedProcess child =

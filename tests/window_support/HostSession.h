@@ -49,8 +49,10 @@ private:
 
 class HostSession {
 public:
-    // Starts z58scan --ui with the extra arguments (z58scan's options) against the folder.
-    HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {});
+    // Starts z58scan --ui with the extra arguments (z58scan's options) against the folder; the
+    // simulated scanner runs the scenario file (or its default scene).
+    HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {},
+                const std::string& scenario = "default");
     // A host still running is asked to quit (the window's Quit), then ended.
     ~HostSession();
     HostSession(const HostSession&) = delete;
