@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kPreviewButton = 10014, kScanButton = 10015, kScanFilm = 10084, kFlip = 10088, kRotateCw = 10090;
 constexpr int kPanelCheck = 10080;  // the hidden check picture that marks a film panel
+constexpr int kBrightnessEdit = 10040;  // General Adjust
 constexpr int kRecordBytes = 4452, kHeadBytes = 12;
 
 void Put32(std::vector<unsigned char>& b, int v) {
@@ -106,6 +107,22 @@ HWND FilmView(HWND panel) {
     for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (GetDlgCtrlID(c) == 0 && IsWindowVisible(c)) return c;
     return nullptr;
+}
+
+struct DescendantFinder {
+    int id;
+    HWND found;
+};
+BOOL CALLBACK FindDescendant(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<DescendantFinder*>(p);
+    if (GetDlgCtrlID(w) != f->id) return TRUE;
+    f->found = w;
+    return FALSE;
+}
+HWND Descendant(HWND main, int id) {
+    DescendantFinder f{id, nullptr};
+    EnumChildWindows(main, FindDescendant, reinterpret_cast<LPARAM>(&f));
+    return f.found;
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -304,6 +321,113 @@ TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     ExpectTurnedScene(ScanFilm(host, main, 1), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en"));
+// A FilmSettings.dat of `count` frames from a saved one-frame file (and its frame image): frame i
+// is frame 0 with the General Adjust brightness `brightness[i]` on the RGB channel.
+std::vector<unsigned char> FramesFile(const std::vector<unsigned char>& saved, int count, const std::vector<int>& brightness) {
+    constexpr size_t kBrightness = 48 + 4140 + 44;  // in a frame record: after its own fields and the curves
+    std::vector<unsigned char> out(saved.begin(), saved.begin() + kHeadBytes);
+    out[4] = static_cast<unsigned char>(count);
+    for (int i = 0; i < count; ++i) {
+        std::vector<unsigned char> record(saved.begin() + kHeadBytes, saved.begin() + kHeadBytes + kRecordBytes);
+        const int b = i < static_cast<int>(brightness.size()) ? brightness[static_cast<size_t>(i)] : 0;
+        std::memcpy(record.data() + kBrightness, &b, 4);
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
+TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
+    StoreFilmSource(2);
+    {
+        HostSession host(folder, {"--xfer", "native"}, Scenario());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+        ASSERT_EQ(Preview(host, main).size(), 1u);
+    }
+    const std::vector<unsigned char> saved = folder.Read("FilmSettings.dat");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(kHeadBytes + kRecordBytes));
+    const std::vector<unsigned char> image = folder.Read("FilmImage0.tif");
+    for (int i = 1; i < 4; ++i) ASSERT_TRUE(folder.Write("FilmImage" + std::to_string(i) + ".tif", image));
+
+    // Two frames: the second one 100 brighter.
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 2, {0, 100})));
+    {
+        HostSession host(folder, {"--xfer", "native", "--frames", "2"}, Scenario());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+        std::vector<HWND> panels = VisiblePanels(main);
+        ASSERT_EQ(panels.size(), 2u);
+        EXPECT_TRUE(SameRect(RectIn(main, panels[0]), RECT{43, 150, 143, 275})) << Describe(RectIn(main, panels[0]));
+        EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
+        ASSERT_TRUE(Activate(main));
+        Screenshot shot = Screenshot::OfWindow(main);
+        WaitUntil([&] {
+            shot = Screenshot::OfWindow(main);
+            return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[1], 2, 60) == RGB(232, 232, 232);
+        }, 5000);
+        shot.Save(ArtefactPath(std::string("film-two-panels-") + GetParam() + ".bmp"));
+        EXPECT_EQ(shot.At(panels[0], 2, 60), RGB(255, 0, 0)) << "the stored selected frame is highlighted";
+        EXPECT_EQ(shot.At(panels[1], 2, 60), RGB(232, 232, 232));
+
+        // A double click enlarges the second frame alone; another one puts both back.
+        HWND second = panels[1];
+        SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_TRUE(SameRect(RectIn(main, second), RECT{35, 115, 290, 440})) << Describe(RectIn(main, second));
+        EXPECT_EQ(VisiblePanels(main).size(), 1u);
+        SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
+        panels = VisiblePanels(main);
+        ASSERT_EQ(panels.size(), 2u);
+        EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
+
+        // Each frame brings its own settings into the pages when it is selected (General Adjust's
+        // brightness edit), and takes the pages' values back when another one is.
+        HWND brightnessEdit = Descendant(main, kBrightnessEdit);
+        ASSERT_NE(brightnessEdit, nullptr);
+        SendMessageA(panels[1], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_EQ(Text(brightnessEdit), L"100");
+        SendMessageA(panels[0], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_EQ(Text(brightnessEdit), L"0");
+        SendMessageA(panels[1], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_EQ(Text(brightnessEdit), L"100");
+
+        // The double click checked the second frame: both scan.
+        ASSERT_TRUE(WaitUntil([&] { return GetTickCount() - lastScan > 1100; }, 2000));
+        folder.Remove("scan.bmp");
+        folder.Remove("scan-2.bmp");
+        Click(main, kScanFilm);
+        ASSERT_TRUE(WaitUntil([&] { return Frames(host.Output()).size() >= 2 || !host.Running(); }, 120000))
+            << host.Output() << host.Errors();
+        ScanBitmap first{std::vector<unsigned char>{}}, brighter{std::vector<unsigned char>{}};
+        ASSERT_TRUE(WaitUntil([&] {
+            first = ScanBitmap::FromFile(folder.File("scan.bmp"));
+            brighter = ScanBitmap::FromFile(folder.File("scan-2.bmp"));
+            return first.Valid() && brighter.Valid();
+        }, 20000)) << host.Output();
+        ExpectTurnedScene(first, false);
+        ExpectTurnedScene(brighter, false);
+        EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
+    }
+
+    // Four frames in two rows.
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 4, {})));
+    HostSession host(folder, {"--xfer", "native"}, Scenario());
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    const std::vector<HWND> panels = VisiblePanels(main);
+    ASSERT_EQ(panels.size(), 4u);
+    const RECT four[4] = {{43, 128, 143, 253}, {179, 128, 279, 253}, {43, 289, 143, 414}, {179, 289, 279, 414}};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRect(RectIn(main, panels[i]), four[i])) << i << " " << Describe(RectIn(main, panels[i]));
+    ASSERT_TRUE(Activate(main));
+    Screenshot shot = Screenshot::OfWindow(main);
+    WaitUntil([&] {
+        shot = Screenshot::OfWindow(main);
+        return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[3], 2, 60) == RGB(232, 232, 232);
+    }, 5000);
+    shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
+    EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en", "zh-CN"));
 
 }  // namespace
