@@ -1,7 +1,9 @@
 // Film through the real host: z58scan --ui with the simulated scanner's film holder holding a strip
 // (a positive scene or its negative), the window started in film mode by its stored settings
 // (SimpleSettings.dat film type, MainSettings.dat source). The scene, as it lies on the glass:
-// the left half red, the right half blue; the top half bright, the bottom half at 40 %. A new frame
+// the left half red, the right half blue; the top half bright, the bottom half at 40 %; a white
+// band over the top 15 % and a black one under the bottom 15 % (so that the negative film's
+// per-channel levels have white and black to go by). A new frame
 // is shown and delivered turned three quarter turns (as the frame panel shows it): the glass' left
 // comes out at the bottom, its top at the left.
 #include <gtest/gtest.h>
@@ -55,6 +57,8 @@ std::vector<unsigned char> FilmBitmap(bool negative) {
             const double k = y < h / 2 ? 1.0 : 0.4;
             int r = x < w / 2 ? 200 : 60, g = 60, bl = x < w / 2 ? 60 : 200;
             r = static_cast<int>(r * k), g = static_cast<int>(g * k), bl = static_cast<int>(bl * k);
+            if (y < h * 15 / 100) r = g = bl = 240;   // a white band at the top
+            if (y >= h * 85 / 100) r = g = bl = 10;   // a black one at the bottom
             if (negative) r = 255 - r, g = 255 - g, bl = 255 - bl;
             b.push_back(static_cast<unsigned char>(bl)), b.push_back(static_cast<unsigned char>(g));
             b.push_back(static_cast<unsigned char>(r));
@@ -184,6 +188,8 @@ public:
     // One colour clearly above another: twice it and 8 levels more (the negative film's frame comes
     // out dark, so no fixed margin).
     static bool Dominates(int a, int b) { return a >= 2 * b + 8; }
+    static bool Blue(COLORREF c) { return Dominates(GetBValue(c), GetRValue(c)) && Dominates(GetBValue(c), GetGValue(c)); }
+    static bool Red(COLORREF c) { return Dominates(GetRValue(c), GetBValue(c)) && Dominates(GetRValue(c), GetGValue(c)); }
 
     // The scene as the upright frame shows it: red below blue, bright at the left.
     static void ExpectTurnedScene(const ScanBitmap& bmp, bool flipped) {
@@ -191,8 +197,8 @@ public:
         ASSERT_GT(bmp.Width(), bmp.Height()) << "a new frame comes turned to landscape";
         const int w = bmp.Width(), h = bmp.Height();
         const COLORREF top = bmp.At(w / 4, h / 4), bottom = bmp.At(w / 4, 3 * h / 4);
-        EXPECT_TRUE(Dominates(GetBValue(top), GetRValue(top))) << "the glass' right half (blue) at the top: " << Describe(top);
-        EXPECT_TRUE(Dominates(GetRValue(bottom), GetBValue(bottom))) << "the glass' left half (red) at the bottom: " << Describe(bottom);
+        EXPECT_TRUE(Blue(top)) << "the glass' right half (blue) at the top: " << Describe(top);
+        EXPECT_TRUE(Red(bottom)) << "the glass' left half (red) at the bottom: " << Describe(bottom);
         const COLORREF left = bmp.At(w / 5, h / 4), right = bmp.At(4 * w / 5, h / 4);
         if (flipped) EXPECT_LT(Sum(left), Sum(right)) << Describe(left) << " / " << Describe(right);
         else EXPECT_GT(Sum(left), Sum(right)) << "the glass' bright top at the left: " << Describe(left) << " / " << Describe(right);
@@ -229,6 +235,9 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         shot.Save(ArtefactPath(std::string("film-one-panel-") + GetParam() + ".bmp"));
         EXPECT_EQ(shot.At(panel, 2, 150), RGB(255, 0, 0)) << "selection border";
         EXPECT_EQ(shot.At(panel, 8, 250), RGB(232, 232, 232)) << "panel ground";
+        const COLORREF shownTop = shot.At(view, 50, 30), shownBottom = shot.At(view, 50, 120);
+        EXPECT_TRUE(Blue(shownTop)) << "shown as a positive: " << Describe(shownTop);
+        EXPECT_TRUE(Red(shownBottom)) << Describe(shownBottom);
 
         // One frame does not enlarge.
         SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 75));
@@ -252,7 +261,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         ASSERT_TRUE(upright.Valid());
         EXPECT_LT(upright.Width(), upright.Height());
         const COLORREF left = upright.At(upright.Width() / 4, upright.Height() / 4);
-        EXPECT_TRUE(Dominates(GetRValue(left), GetBValue(left))) << "upright again: red at the left " << Describe(left);
+        EXPECT_TRUE(Red(left)) << "upright again: red at the left " << Describe(left);
         EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
     }
     // Quitting kept the frame: FilmSettings.dat with one record and the frame's image.
@@ -316,8 +325,8 @@ TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     }, 5000);
     shot.Save(ArtefactPath(std::string("film-positive-panel-") + GetParam() + ".bmp"));
     const COLORREF shownTop = shot.At(view, 50, 30), shownBottom = shot.At(view, 50, 120);
-    EXPECT_GT(GetBValue(shownTop), GetRValue(shownTop) + 40) << Describe(shownTop);
-    EXPECT_GT(GetRValue(shownBottom), GetBValue(shownBottom) + 40) << Describe(shownBottom);
+    EXPECT_TRUE(Blue(shownTop)) << Describe(shownTop);
+    EXPECT_TRUE(Red(shownBottom)) << Describe(shownBottom);
     ExpectTurnedScene(ScanFilm(host, main, 1), false);
 }
 
@@ -426,6 +435,16 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     }, 5000);
     shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
     EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
+    // Every frame shows the scene, the selected one too: blue over red.
+    for (HWND panel : panels) {
+        HWND view = FilmView(panel);
+        ASSERT_NE(view, nullptr);
+        RECT c{};
+        GetClientRect(view, &c);
+        const COLORREF top = shot.At(view, c.right / 4, c.bottom / 4), bottom = shot.At(view, c.right / 4, 3 * c.bottom / 4);
+        EXPECT_TRUE(Blue(top)) << Describe(top);
+        EXPECT_TRUE(Red(bottom)) << Describe(bottom);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en", "zh-CN"));

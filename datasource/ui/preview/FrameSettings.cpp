@@ -147,7 +147,8 @@ void CFrameSettings::Apply(const JobRecord* r) {
     }
     main->EnableAdjustControls(TRUE);
     curves->SetLocked(0);
-    if (ga->GetSafeHwnd()) ga->UpdateData(FALSE);
+    // The edits take the values without starting their own validation and refresh.
+    if (ga->GetSafeHwnd()) ga->ShowValues();
     for (int k = 0; k < 4; ++k) curves->SetLut(k, r->curves[k]);
     curves->LoadWorkingLut(c);
     for (int k = 0; k < 4; ++k)
@@ -163,13 +164,19 @@ void CFrameSettings::Apply(const JobRecord* r) {
     }
     level->SetOutputEditValues(c);
     level->LoadInputValues(c);
-    if (level->GetSafeHwnd()) level->ShowChannel(c);
+    if (level->GetSafeHwnd()) {
+        level->ShowChannel(c);
+        level->ShowValues();
+    }
     for (int k = 0; k < 4; ++k) {
         hsb->SetBrightness(k, r->hsbBrightness[k]);
         hsb->SetHue(k, r->hue[k]);
         hsb->SetSaturation(k, r->saturation[k]);
     }
-    if (hsb->GetSafeHwnd()) hsb->UpdateForMode(c);
+    if (hsb->GetSafeHwnd()) {
+        hsb->UpdateForMode(c);
+        hsb->ShowValues();
+    }
     for (CWnd* page : {static_cast<CWnd*>(gs), static_cast<CWnd*>(ga), static_cast<CWnd*>(curves),
                        static_cast<CWnd*>(level), static_cast<CWnd*>(hsb)})
         Repaint(page);
