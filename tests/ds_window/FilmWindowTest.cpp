@@ -428,23 +428,29 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     const RECT four[4] = {{43, 128, 143, 253}, {179, 128, 279, 253}, {43, 289, 143, 414}, {179, 289, 279, 414}};
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRect(RectIn(main, panels[i]), four[i])) << i << " " << Describe(RectIn(main, panels[i]));
     ASSERT_TRUE(Activate(main));
+    // Every frame shows the scene, the selected one too: blue over red.
+    auto scene = [&](const Screenshot& shot, HWND panel, bool report) {
+        HWND view = FilmView(panel);
+        RECT c{};
+        if (view) GetClientRect(view, &c);
+        const COLORREF top = view ? shot.At(view, c.right / 4, c.bottom / 4) : 0;
+        const COLORREF bottom = view ? shot.At(view, c.right / 4, 3 * c.bottom / 4) : 0;
+        if (report) {
+            EXPECT_TRUE(Blue(top)) << Describe(top);
+            EXPECT_TRUE(Red(bottom)) << Describe(bottom);
+        }
+        return Blue(top) && Red(bottom);
+    };
     Screenshot shot = Screenshot::OfWindow(main);
     WaitUntil([&] {
         shot = Screenshot::OfWindow(main);
-        return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[3], 2, 60) == RGB(232, 232, 232);
+        bool all = shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[3], 2, 60) == RGB(232, 232, 232);
+        for (HWND panel : panels) all = all && scene(shot, panel, false);
+        return all;
     }, 5000);
     shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
     EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
-    // Every frame shows the scene, the selected one too: blue over red.
-    for (HWND panel : panels) {
-        HWND view = FilmView(panel);
-        ASSERT_NE(view, nullptr);
-        RECT c{};
-        GetClientRect(view, &c);
-        const COLORREF top = shot.At(view, c.right / 4, c.bottom / 4), bottom = shot.At(view, c.right / 4, 3 * c.bottom / 4);
-        EXPECT_TRUE(Blue(top)) << Describe(top);
-        EXPECT_TRUE(Red(bottom)) << Describe(bottom);
-    }
+    for (HWND panel : panels) scene(shot, panel, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en", "zh-CN"));
