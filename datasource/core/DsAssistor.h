@@ -7,6 +7,7 @@
 #include "TwainTriplet.h"
 
 class CFakeScanner;
+class CMainDlg;
 class CFakeUI;
 class CScanParam;
 
@@ -104,6 +105,15 @@ public:
     void ApplyAdjustTables(CScanSettings* a);
     void ApplyCurveTables(CScanSettings* b, CScanSettings* a);
     void ApplyUISettings(CScanSettings* a);
+    // The film holder's preview (FilmPreview.cpp): the strip to the window's film-strip view, or
+    // its one frame to the first frame panel; 1 on success.
+    int StartFilmPreview(CMainDlg* main);
+    // A film frame's scan record from its job record (source, gains, negative flag, orientation,
+    // negative-film tables, job index).
+    void ApplyFilmJob(CScanParam* p, int f);
+    // Frame f's orientation from its job record: 1 left-right, 2 top-bottom, 3 both; quarter turns.
+    static int GetJobMirrorCode(int f);
+    static int GetJobRotation(int f);
 
 private:
     void Notify(TW_UINT16 msg);

@@ -109,6 +109,7 @@ int CDsAssistor::BuildScanParam(CScanParam* p, int f) {
         const int type = GetFramePixelType(f);
         caps::SetCurrentU16(BitsCap(type), static_cast<uint16_t>(GetFrameBits(type, f)));
         p->block.lld.source = 0;
+        if (main && main->IsFilmMode()) ApplyFilmJob(p, f);
     }
     lld.flag = 0;
     lld.xResolution = xfer::HorizontalStep(caps::CurrentFloat(ICAP_XRESOLUTION));
@@ -160,8 +161,7 @@ int CDsAssistor::GetBytesPerLine() {
 
 int CDsAssistor::StartPreview(int* bitsPerPixel, int* widthPixels, int* heightLines) {
     CMainDlg* main = Window();
-    // The film holder's preview needs the film panels, which this window does not offer.
-    if (main && main->IsFilmMode()) return 0;
+    if (main && main->IsFilmMode()) return StartFilmPreview(main);
     g_ScanBetweenCalls = 0;  // the window reads the preview inside its own call
     g_RequestedXResolution = g_RequestedYResolution = 50;
     FrameValues& f0 = FrameAt(0);

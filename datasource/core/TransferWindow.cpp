@@ -2,6 +2,7 @@
 
 #include "../ui/ResourceIds.h"
 #include "CoreGlobals.h"
+#include "DsAssistor.h"
 #include "MainDlg.h"
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
@@ -107,7 +108,13 @@ void FetchOrientation() {
         g_RotationCode = g_MirrorCode = 0;
         return;
     }
-    // The film frames' own orientation needs their job records, which come with the film panels.
+    if (main->IsFilmMode()) {
+        // A film frame turns and mirrors as its own job record says.
+        const int f = main->IsAutoCut() ? (g_FrameCounter > 0 ? g_FrameCounter - 1 : 0) : 0;
+        g_RotationCode = static_cast<uint8_t>(CDsAssistor::GetJobRotation(f));
+        g_MirrorCode = static_cast<uint8_t>(CDsAssistor::GetJobMirrorCode(f));
+        return;
+    }
     g_RotationCode = static_cast<uint8_t>(main->GetRotation() & 3);
     g_MirrorCode = static_cast<uint8_t>((main->GetHorzMirror() ? 1 : 0) | (main->GetVertMirror() ? 2 : 0));
 }

@@ -83,14 +83,14 @@ int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
 }
 
 HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments,
-                         const std::string& program)
+                         const std::string& program, const std::string& scenario)
     : m_folder(folder) {
     // The child inherits the environment: the stand-ins find the folder and write their logs there.
     SetEnvironmentVariableA("Z58_DSM_PATH", folder.Path().c_str());
     SetEnvironmentVariableA("Z58_DSM_LOG", folder.DsmLog().c_str());
     SetEnvironmentVariableA("Z58_STI_LOG", folder.File("sti.log").c_str());
     SetEnvironmentVariableA("Z58_STI_MODE", nullptr);
-    SetEnvironmentVariableA("Z58_SIMULATOR", "default");
+    SetEnvironmentVariableA("Z58_SIMULATOR", scenario.c_str());
     if (program != "z58scan.exe" &&
         !CopyFileA((ProgramFolder() + "z58scan.exe").c_str(), (ProgramFolder() + program).c_str(), FALSE))
         return;

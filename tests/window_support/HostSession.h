@@ -52,8 +52,9 @@ public:
     // Starts z58scan --ui with the extra arguments (z58scan's options) against the folder. A
     // program name other than z58scan.exe runs a copy of it under that name beside it (the data
     // source tells hosts by their program's file name, e.g. "ACDSEE.EXE" for the 8-bit host mode).
+    // The simulated scanner runs the scenario file (or its default scene).
     HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {},
-                const std::string& program = "z58scan.exe");
+                const std::string& program = "z58scan.exe", const std::string& scenario = "default");
     // A host still running is asked to quit (the window's Quit), then ended.
     ~HostSession();
     HostSession(const HostSession&) = delete;

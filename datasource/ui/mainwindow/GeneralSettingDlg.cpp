@@ -356,7 +356,7 @@ void CGeneralSettingDlg::SwitchToPlaten() {
 
 void CGeneralSettingDlg::SwitchToFilm() {
     const int source = Combo(IDC_GS_SOURCE).GetCurSel();
-    m_source = source > 0 ? source : 1;  // the film list
+    m_source = source > 0 ? source : m_source > 0 ? m_source : 1;  // the film list
     FillColorModes();
     m_colorMode = g_EightBitHost ? 1 : 2;
     Combo(IDC_GS_COLOR_MODE).SetCurSel(m_colorMode);

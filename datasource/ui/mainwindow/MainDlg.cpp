@@ -193,7 +193,7 @@ BOOL CMainDlg::OnInitDialog() {
     FilmTypeCombo().ShowWindow(SW_HIDE);
 
     for (int i = 0; i < kFramePanels; ++i) {
-        m_framePanels[i].SetIndex(i);
+        m_framePanels[i].SetFrameIndex(i);
         if (m_framePanels[i].Create(IDD_FILM_PANEL, this)) m_framePanels[i].ShowWindow(SW_HIDE);
     }
     m_selectedFrame = -1;

@@ -117,9 +117,33 @@ public:
     void LoadFilmPreview();
     void ApplyFilmLuts(CScanImage* image);
     void ResetMultiScanItems();
-    // The General Setting page's source change into and out of a film source.
+    // The film handling (MainDlgFilm.cpp): the frame panels, the film-strip view and their caches.
+    void SetFrameViewImage(const CScanImage* image, int frame);
+    void InitFramePanel(const CScanImage* image, int frame, const RECT* frameRect, const RECT* holderRect, float scaleX,
+                        float scaleY, const float values[3], int turned);
+    int GetSelectedFrame() const { return m_selectedFrame; }
+    int GetZoomedFrame() const { return m_enlargedFrame; }
+    void SelectFrame(int frame);
+    void InvalidateSelectedFrame();
+    void ToggleFrameZoom(int frame);
+    void ZoomFramePanel(int frame, int enlarge);
+    void LayoutFramePanels(int count);
+    const RECT& GetFrameLayoutRect(int frame) const { return m_frameLayout[frame < 0 ? 0 : frame > 4 ? 4 : frame]; }
+    void SaveFilmPreview(const CScanImage* image);
+    CRect GetFilmViewRect(float zoom);
     void EnterFilmMode();
     void LeaveFilmMode();
+    void SetFilmControls(int on);
+    void FlipSelectedFrame();
+    void RotateSelectedFrameCw();
+    void RotateSelectedFrameCcw();
+    // The Scan command in film mode with Auto cut: the selected frame keeps the pages, every checked
+    // frame adds its job; 0 when none did.
+    int AddFilmFrameJobs();
+    // FilmSettings.dat and the frame images, when the settings are saved with the frame panels.
+    void SaveFilmSettings(const std::string& folder);
+    // After the film preview's start: the film-strip view or the frame panels.
+    int FinishFilmPreview(int started);
 
     // ---- controls, modes and pages -----------------------------------------------------------
     void InitSkinButtons();
@@ -385,6 +409,7 @@ private:
     CSkinButton m_btnBeautiful;
     CSkinButton m_btnCommon;
     CFilmPanelDlg m_framePanels[kFramePanels];
+    RECT m_frameLayout[kFramePanels] = {};
     int m_frameCount = 0;
     int m_selectedFrame = -1;
     int m_enlargedFrame = -1;

@@ -1,5 +1,5 @@
 // Turning and mirroring the preview, and placing the preview view and its rulers for the view's
-// orientation. (The film frame panels' own turning comes with the film handling.)
+// orientation; the film frame panels turn the selected frame.
 #include "CoreGlobals.h"
 #include "ImageProcessor.h"
 #include "MainDlg.h"
@@ -70,9 +70,9 @@ void CMainDlg::ResetPreviewOrientation() {
 
 void CMainDlg::PlacePrescanView(int repaint) {
     if (!m_prescanView) return;
-    // (The film-strip view's own rectangle comes with the film handling.)
     CRect target;
-    GetPreviewRect(target);
+    if (IsFilmStripView()) target = GetFilmViewRect(m_prescanView->GetZoomFactor());
+    else GetPreviewRect(target);
     InvalidateRect(&m_previewArea, TRUE);
     m_prescanView->OnLayoutChanged();
     m_prescanView->MoveWindow(&target, repaint);
@@ -106,7 +106,10 @@ void CMainDlg::PlaceRulers(int) {
 }
 
 void CMainDlg::OnFlip() {
-    if (IsFilmMode() && m_autoCut) return;  // the selected frame panel's flip comes with the film frames
+    if (IsFilmMode() && m_autoCut) {
+        if (m_selectedFrame >= 0 && m_selectedFrame < kFramePanels) FlipSelectedFrame();
+        return;
+    }
     if (!HasPreview() && !HasFilmPreview()) return;
     FlipPreview();
     if (!m_prescanView) return;
@@ -117,7 +120,12 @@ void CMainDlg::OnFlip() {
 }
 
 void CMainDlg::RotatePreview(int direction) {
-    if (IsFilmMode() && m_autoCut) return;  // the selected frame panel's turn comes with the film frames
+    if (IsFilmMode() && m_autoCut) {
+        if (m_selectedFrame < 0 || m_selectedFrame >= kFramePanels) return;
+        if (direction == 1) RotateSelectedFrameCw();
+        else RotateSelectedFrameCcw();
+        return;
+    }
     if ((!HasPreview() && !HasFilmPreview()) || !m_prescanView) return;
     if (direction == 1) RotatePreviewCw();
     else RotatePreviewCcw();

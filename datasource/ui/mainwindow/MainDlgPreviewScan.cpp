@@ -221,11 +221,7 @@ int CMainDlg::DoPreview() {
         RequestClose(0);
         return 0;
     }
-    if (IsFilmMode()) {
-        // The film previews (the strip and the cut frames) come with the film handling.
-        EnableWindow(TRUE);
-        return started;
-    }
+    if (IsFilmMode()) return FinishFilmPreview(started);
     if (bits != 24) {
         EndPreview();
         // The window stays usable: the dialog and its Preview and Scan buttons come back.
@@ -362,8 +358,10 @@ void CMainDlg::FinishFlatbedPreview() {
 
 void CMainDlg::DrawPreviewBand() {
     if (IsFilmMode() && m_autoCut) {
-        // (The selected frame panel draws its own view; that comes with the film frames.)
-        if (m_selectedFrame >= 0 && m_prescanView) m_prescanView->EnableWindow(FALSE);
+        if (m_selectedFrame >= 0 && m_selectedFrame < kFramePanels) {
+            if (m_prescanView) m_prescanView->EnableWindow(FALSE);
+            m_framePanels[m_selectedFrame].RedrawView();
+        }
         return;
     }
     COffscreenBitmap* surface = GetPreviewSurface();

@@ -58,11 +58,9 @@ void CMainDlg::OnScan() {
     if (RepeatedClick(g_ScanClickTick)) return;
     if (!CheckScannerForScan()) return;
     if (IsFilmMode() && m_autoCut && m_prescanView) {
-        // The film frames as jobs: the frame panels add theirs with the film handling.
-        m_prescanView->SetMultiJobFlag(1);
-        if (m_prescanView->GetJobCount() == 0) {
+        // The checked film frames are the jobs.
+        if (!AddFilmFrameJobs()) {
             ShowUiMessage(IDS_SELECT_FILM, MB_OK);
-            m_prescanView->SetMultiJobFlag(0);
             return;
         }
     }

@@ -128,7 +128,7 @@ void CMainDlg::SaveSettings() {
     WriteSimpleSettings(folder);
     DeleteIfFound(folder + kFilmSettings);
     DeleteIfFound(folder + kParam);
-    // (FilmSettings.dat and the frame images of film mode with Auto cut come with the film handling.)
+    SaveFilmSettings(folder);
     if (!(IsFilmMode() && m_autoCut)) WriteSettingsFile((folder + kParam).c_str(), 1);
 }
 

@@ -1,0 +1,458 @@
+// Film through the real host: z58scan --ui with the simulated scanner's film holder holding a strip
+// (a positive scene or its negative), the window started in film mode by its stored settings
+// (SimpleSettings.dat film type, MainSettings.dat source). The scene, as it lies on the glass:
+// the left half red, the right half blue; the top half bright, the bottom half at 40 %; a white
+// band over the top 15 % and a black one under the bottom 15 % (so that the negative film's
+// per-channel levels have white and black to go by). A new frame
+// is shown and delivered turned three quarter turns (as the frame panel shows it): the glass' left
+// comes out at the bottom, its top at the left.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HostSession.h"
+#include "MessageBoxWatcher.h"
+#include "ScanBitmap.h"
+#include "Screenshot.h"
+#include "WindowDriver.h"
+
+using namespace z58win;
+
+namespace {
+
+constexpr int kPreviewButton = 10014, kScanButton = 10015, kScanFilm = 10084, kFlip = 10088, kRotateCw = 10090;
+constexpr int kPanelCheck = 10080;  // the hidden check picture that marks a film panel
+constexpr int kBrightnessEdit = 10040;  // General Adjust
+constexpr int kRecordBytes = 4452, kHeadBytes = 12;
+
+void Put32(std::vector<unsigned char>& b, int v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i)));
+}
+int Get32(const std::vector<unsigned char>& b, size_t at) {
+    int v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// The film scene, 180 x 280 pixels (the holder's 0.9 x 1.4 inches), or its negative.
+std::vector<unsigned char> FilmBitmap(bool negative) {
+    const int w = 180, h = 280, row = w * 3;
+    std::vector<unsigned char> b = {'B', 'M'};
+    Put32(b, 54 + row * h);
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, h);
+    b.push_back(1), b.push_back(0), b.push_back(24), b.push_back(0);
+    for (int v : {0, row * h, 7874, 7874, 0, 0}) Put32(b, v);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const double k = y < h / 2 ? 1.0 : 0.4;
+            int r = x < w / 2 ? 200 : 60, g = 60, bl = x < w / 2 ? 60 : 200;
+            r = static_cast<int>(r * k), g = static_cast<int>(g * k), bl = static_cast<int>(bl * k);
+            if (y < h * 15 / 100) r = g = bl = 240;   // a white band at the top
+            if (y >= h * 85 / 100) r = g = bl = 10;   // a black one at the bottom
+            if (negative) r = 255 - r, g = 255 - g, bl = 255 - bl;
+            b.push_back(static_cast<unsigned char>(bl)), b.push_back(static_cast<unsigned char>(g));
+            b.push_back(static_cast<unsigned char>(r));
+        }
+    return b;
+}
+
+// One "frame n: W x H pixels ..." line of the host.
+struct HostFrame {
+    int number = 0, width = 0, height = 0;
+};
+std::vector<HostFrame> Frames(const std::string& output) {
+    std::vector<HostFrame> frames;
+    size_t at = 0;
+    while ((at = output.find("frame ", at)) != std::string::npos) {
+        HostFrame f;
+        if (std::sscanf(output.c_str() + at, "frame %d: %d x %d pixels", &f.number, &f.width, &f.height) == 3)
+            frames.push_back(f);
+        at += 6;
+    }
+    return frames;
+}
+
+std::string Describe(COLORREF c) {
+    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
+}
+int Sum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
+struct PanelFinder {
+    HWND main;
+    std::vector<HWND> visible;
+};
+BOOL CALLBACK CollectPanel(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<PanelFinder*>(p);
+    if (GetParent(w) == f->main && GetDlgItem(w, kPanelCheck) && IsWindowVisible(w)) f->visible.push_back(w);
+    return TRUE;
+}
+// The visible film frame panels, left to right and top to bottom.
+std::vector<HWND> VisiblePanels(HWND main) {
+    PanelFinder f{main, {}};
+    EnumChildWindows(main, CollectPanel, reinterpret_cast<LPARAM>(&f));
+    std::sort(f.visible.begin(), f.visible.end(), [main](HWND a, HWND b) {
+        const RECT ra = RectIn(main, a), rb = RectIn(main, b);
+        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    return f.visible;
+}
+// The panel's film view (its only child without an id).
+HWND FilmView(HWND panel) {
+    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) == 0 && IsWindowVisible(c)) return c;
+    return nullptr;
+}
+
+struct DescendantFinder {
+    int id;
+    HWND found;
+};
+BOOL CALLBACK FindDescendant(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<DescendantFinder*>(p);
+    if (GetDlgCtrlID(w) != f->id) return TRUE;
+    f->found = w;
+    return FALSE;
+}
+HWND Descendant(HWND main, int id) {
+    DescendantFinder f{id, nullptr};
+    EnumChildWindows(main, FindDescendant, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::string Describe(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+class FilmWindow : public ::testing::TestWithParam<const char*> {
+public:
+    FilmWindow() : folder(GetParam()) {}
+
+    void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
+
+    // Advanced mode with a film source (1 colour negative, 2 colour positive): colour 24-bit at
+    // 100 dpi, Auto cut on; the holder holds the scene as that film.
+    void StoreFilmSource(int source) {
+        std::vector<unsigned char> main;
+        for (int v : {source, 2, 1, 0, 0, 0, 1, 50, 0, 1}) Put32(main, v);
+        ASSERT_TRUE(folder.Write("MainSettings.dat", main));
+        std::vector<unsigned char> simple;
+        for (int v : {0, source == 1 ? 1 : 2, 0, 0, 266, 364}) Put32(simple, v);
+        ASSERT_TRUE(folder.Write("SimpleSettings.dat", simple));
+        ASSERT_TRUE(folder.Write("film.bmp", FilmBitmap(source == 1)));
+        const std::string ini = "[film]\nholder = 1\nimage = film.bmp\n";
+        ASSERT_TRUE(folder.Write("film.ini", std::vector<unsigned char>(ini.begin(), ini.end())));
+    }
+    std::string Scenario() const { return folder.File("film.ini"); }
+
+    // The film preview through the window: the frame panels once one is shown.
+    std::vector<HWND> Preview(HostSession& host, HWND main) {
+        Click(main, kPreviewButton);
+        std::vector<HWND> panels;
+        EXPECT_TRUE(WaitUntil([&] {
+            panels = VisiblePanels(main);
+            return !panels.empty() && IsWindowEnabled(GetDlgItem(main, kScanFilm));
+        }, 90000)) << host.Output() << host.Errors();
+        return panels;
+    }
+
+    // Scan Film; the host's n-th frame of the session as received (each scan writes scan.bmp).
+    ScanBitmap ScanFilm(HostSession& host, HWND main, size_t n) {
+        folder.Remove("scan.bmp");
+        WaitUntil([&] { return GetTickCount() - lastScan > 1100; }, 2000);
+        Click(main, kScanFilm);
+        lastScan = GetTickCount();
+        ScanBitmap bmp{std::vector<unsigned char>{}};
+        EXPECT_TRUE(WaitUntil([&] {
+            if (Frames(host.Output()).size() < n || !folder.Exists("scan.bmp")) return !host.Running();
+            bmp = ScanBitmap::FromFile(folder.File("scan.bmp"));
+            return bmp.Valid();
+        }, 120000)) << host.Output() << host.Errors();
+        WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, kScanFilm)) != 0; }, 20000);
+        return bmp;
+    }
+
+    // One colour clearly above another: twice it and 8 levels more (the negative film's frame comes
+    // out dark, so no fixed margin).
+    static bool Dominates(int a, int b) { return a >= 2 * b + 8; }
+    static bool Blue(COLORREF c) { return Dominates(GetBValue(c), GetRValue(c)) && Dominates(GetBValue(c), GetGValue(c)); }
+    static bool Red(COLORREF c) { return Dominates(GetRValue(c), GetBValue(c)) && Dominates(GetRValue(c), GetGValue(c)); }
+
+    // The scene as the upright frame shows it: red below blue, bright at the left.
+    static void ExpectTurnedScene(const ScanBitmap& bmp, bool flipped) {
+        ASSERT_TRUE(bmp.Valid());
+        ASSERT_GT(bmp.Width(), bmp.Height()) << "a new frame comes turned to landscape";
+        const int w = bmp.Width(), h = bmp.Height();
+        const COLORREF top = bmp.At(w / 4, h / 4), bottom = bmp.At(w / 4, 3 * h / 4);
+        EXPECT_TRUE(Blue(top)) << "the glass' right half (blue) at the top: " << Describe(top);
+        EXPECT_TRUE(Red(bottom)) << "the glass' left half (red) at the bottom: " << Describe(bottom);
+        const COLORREF left = bmp.At(w / 5, h / 4), right = bmp.At(4 * w / 5, h / 4);
+        if (flipped) EXPECT_LT(Sum(left), Sum(right)) << Describe(left) << " / " << Describe(right);
+        else EXPECT_GT(Sum(left), Sum(right)) << "the glass' bright top at the left: " << Describe(left) << " / " << Describe(right);
+    }
+
+    ModuleFolder folder;
+    DWORD lastScan = GetTickCount() - 5000;
+};
+
+TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
+    StoreFilmSource(1);
+    {
+        HostSession host(folder, {"--xfer", "native", "--frames", "8"}, "z58scan.exe", Scenario());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+        z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+        EXPECT_TRUE(VisiblePanels(main).empty()) << "no frame before a film preview";
+
+        std::vector<HWND> panels = Preview(host, main);
+        ASSERT_EQ(panels.size(), 1u);
+        HWND panel = panels[0];
+        EXPECT_TRUE(SameRect(RectIn(main, panel), RECT{37, 115, 287, 415})) << Describe(RectIn(main, panel));
+        HWND view = FilmView(panel);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(SameRect(RectIn(panel, view), RECT{12, 37, 237, 187})) << "landscape view " << Describe(RectIn(panel, view));
+
+        // The panel shows the negative as a positive, selected (red border) on its grey ground.
+        ASSERT_TRUE(Activate(main));
+        Screenshot shot = Screenshot::OfWindow(main);
+        WaitUntil([&] {
+            shot = Screenshot::OfWindow(main);
+            return shot.At(panel, 2, 150) == RGB(255, 0, 0) && Sum(shot.At(view, 50, 30)) > 0;
+        }, 5000);
+        shot.Save(ArtefactPath(std::string("film-one-panel-") + GetParam() + ".bmp"));
+        EXPECT_EQ(shot.At(panel, 2, 150), RGB(255, 0, 0)) << "selection border";
+        EXPECT_EQ(shot.At(panel, 8, 250), RGB(232, 232, 232)) << "panel ground";
+        const COLORREF shownTop = shot.At(view, 50, 30), shownBottom = shot.At(view, 50, 120);
+        EXPECT_TRUE(Blue(shownTop)) << "shown as a positive: " << Describe(shownTop);
+        EXPECT_TRUE(Red(shownBottom)) << Describe(shownBottom);
+
+        // One frame does not enlarge.
+        SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 75));
+        EXPECT_TRUE(SameRect(RectIn(main, panel), RECT{37, 115, 287, 415}));
+
+        ExpectTurnedScene(ScanFilm(host, main, 1), false);
+
+        // A flip of the landscape frame mirrors what the host receives left to right.
+        Click(main, kFlip);
+        ExpectTurnedScene(ScanFilm(host, main, 2), true);
+
+        // A clockwise quarter turn makes the frame upright: portrait in the panel and delivered.
+        Click(main, kRotateCw);
+        WaitUntil([&] {
+            const RECT r = RectIn(panel, view);
+            return r.right - r.left < r.bottom - r.top;
+        }, 5000);
+        const RECT portrait = RectIn(panel, view);
+        EXPECT_LT(portrait.right - portrait.left, portrait.bottom - portrait.top) << Describe(portrait);
+        const ScanBitmap upright = ScanFilm(host, main, 3);
+        ASSERT_TRUE(upright.Valid());
+        EXPECT_LT(upright.Width(), upright.Height());
+        const COLORREF left = upright.At(upright.Width() / 4, upright.Height() / 4);
+        EXPECT_TRUE(Red(left)) << "upright again: red at the left " << Describe(left);
+        EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
+    }
+    // Quitting kept the frame: FilmSettings.dat with one record and the frame's image.
+    const std::vector<unsigned char> saved = folder.Read("FilmSettings.dat");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(kHeadBytes + kRecordBytes));
+    EXPECT_EQ(Get32(saved, 4), 1) << "frame count";
+    EXPECT_EQ(Get32(saved, 8), 0) << "selected frame";
+    const size_t orientation = kHeadBytes + 16 + 16;
+    EXPECT_EQ(Get32(saved, orientation), 1) << "top-bottom mirror";
+    EXPECT_EQ(Get32(saved, orientation + 4), 0) << "left-right mirror";
+    EXPECT_EQ(Get32(saved, orientation + 8), 0) << "quarter turns";
+    EXPECT_EQ(Get32(saved, orientation + 12), 1) << "turned";
+    EXPECT_TRUE(folder.Exists("FilmImage0.tif"));
+    const std::vector<unsigned char> frameImage = folder.Read("FilmImage0.tif");
+    if (FILE* f = std::fopen(ArtefactPath("FilmImage0.tif").c_str(), "wb")) {
+        std::fwrite(frameImage.data(), 1, frameImage.size(), f);
+        std::fclose(f);
+    }
+
+    // Reopened, the frame comes back upright; under the other host mode, or damaged, nothing does.
+    const int eightBit = Get32(saved, 0);
+    std::vector<unsigned char> otherMode = saved, shortFile(saved.begin(), saved.begin() + 100), tooMany = saved;
+    otherMode[0] = static_cast<unsigned char>(eightBit ? 0 : 1);
+    tooMany[4] = 9;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        size_t panels;
+    };
+    for (const Case& c : {Case{"as saved", saved, 1}, Case{"other host mode", otherMode, 0},
+                          Case{"cut short", shortFile, 0}, Case{"nine frames", tooMany, 0}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder.Write("FilmSettings.dat", c.bytes));
+        HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        const std::vector<HWND> panels = VisiblePanels(main);
+        EXPECT_EQ(panels.size(), c.panels);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 10007))) << "presets stay disabled in film mode";
+        if (!panels.empty()) {
+            const RECT r = RectIn(panels[0], FilmView(panels[0]));
+            EXPECT_LT(r.right - r.left, r.bottom - r.top) << "restored upright " << Describe(r);
+        }
+    }
+}
+
+TEST_P(FilmWindow, PositiveFrameScansAsItself) {
+    StoreFilmSource(2);
+    HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    const std::vector<HWND> panels = Preview(host, main);
+    ASSERT_EQ(panels.size(), 1u);
+    HWND view = FilmView(panels[0]);
+    ASSERT_TRUE(Activate(main));
+    Screenshot shot = Screenshot::OfWindow(main);
+    WaitUntil([&] {
+        shot = Screenshot::OfWindow(main);
+        return shot.At(panels[0], 2, 150) == RGB(255, 0, 0) && Sum(shot.At(view, 50, 30)) > 0;
+    }, 5000);
+    shot.Save(ArtefactPath(std::string("film-positive-panel-") + GetParam() + ".bmp"));
+    const COLORREF shownTop = shot.At(view, 50, 30), shownBottom = shot.At(view, 50, 120);
+    EXPECT_TRUE(Blue(shownTop)) << Describe(shownTop);
+    EXPECT_TRUE(Red(shownBottom)) << Describe(shownBottom);
+    ExpectTurnedScene(ScanFilm(host, main, 1), false);
+}
+
+// A FilmSettings.dat of `count` frames from a saved one-frame file (and its frame image): frame i
+// is frame 0 with the General Adjust brightness `brightness[i]` on the RGB channel.
+std::vector<unsigned char> FramesFile(const std::vector<unsigned char>& saved, int count, const std::vector<int>& brightness) {
+    constexpr size_t kBrightness = 48 + 4140 + 44;  // in a frame record: after its own fields and the curves
+    std::vector<unsigned char> out(saved.begin(), saved.begin() + kHeadBytes);
+    out[4] = static_cast<unsigned char>(count);
+    for (int i = 0; i < count; ++i) {
+        std::vector<unsigned char> record(saved.begin() + kHeadBytes, saved.begin() + kHeadBytes + kRecordBytes);
+        const int b = i < static_cast<int>(brightness.size()) ? brightness[static_cast<size_t>(i)] : 0;
+        std::memcpy(record.data() + kBrightness, &b, 4);
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
+TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
+    StoreFilmSource(2);
+    {
+        HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+        ASSERT_EQ(Preview(host, main).size(), 1u);
+    }
+    const std::vector<unsigned char> saved = folder.Read("FilmSettings.dat");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(kHeadBytes + kRecordBytes));
+    const std::vector<unsigned char> image = folder.Read("FilmImage0.tif");
+    for (int i = 1; i < 4; ++i) ASSERT_TRUE(folder.Write("FilmImage" + std::to_string(i) + ".tif", image));
+
+    // Two frames: the second one 100 brighter.
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 2, {0, 100})));
+    {
+        HostSession host(folder, {"--xfer", "native", "--frames", "2"}, "z58scan.exe", Scenario());
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << host.Errors();
+        z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+        std::vector<HWND> panels = VisiblePanels(main);
+        ASSERT_EQ(panels.size(), 2u);
+        EXPECT_TRUE(SameRect(RectIn(main, panels[0]), RECT{43, 150, 143, 275})) << Describe(RectIn(main, panels[0]));
+        EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
+        ASSERT_TRUE(Activate(main));
+        Screenshot shot = Screenshot::OfWindow(main);
+        WaitUntil([&] {
+            shot = Screenshot::OfWindow(main);
+            return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[1], 2, 60) == RGB(232, 232, 232);
+        }, 5000);
+        shot.Save(ArtefactPath(std::string("film-two-panels-") + GetParam() + ".bmp"));
+        EXPECT_EQ(shot.At(panels[0], 2, 60), RGB(255, 0, 0)) << "the stored selected frame is highlighted";
+        EXPECT_EQ(shot.At(panels[1], 2, 60), RGB(232, 232, 232));
+
+        // A double click enlarges the second frame alone; another one puts both back.
+        HWND second = panels[1];
+        SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_TRUE(SameRect(RectIn(main, second), RECT{35, 115, 290, 440})) << Describe(RectIn(main, second));
+        EXPECT_EQ(VisiblePanels(main).size(), 1u);
+        SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
+        panels = VisiblePanels(main);
+        ASSERT_EQ(panels.size(), 2u);
+        EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
+
+        // Each frame brings its own settings into the pages when it is selected (General Adjust's
+        // brightness edit), and takes the pages' values back when another one is.
+        HWND brightnessEdit = Descendant(main, kBrightnessEdit);
+        ASSERT_NE(brightnessEdit, nullptr);
+        SendMessageA(panels[1], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_EQ(Text(brightnessEdit), L"100");
+        SendMessageA(panels[0], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_EQ(Text(brightnessEdit), L"0");
+        SendMessageA(panels[1], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+        EXPECT_EQ(Text(brightnessEdit), L"100");
+
+        // The double click checked the second frame: both scan.
+        ASSERT_TRUE(WaitUntil([&] { return GetTickCount() - lastScan > 1100; }, 2000));
+        folder.Remove("scan.bmp");
+        folder.Remove("scan-2.bmp");
+        Click(main, kScanFilm);
+        ASSERT_TRUE(WaitUntil([&] { return Frames(host.Output()).size() >= 2 || !host.Running(); }, 120000))
+            << host.Output() << host.Errors();
+        ScanBitmap first{std::vector<unsigned char>{}}, brighter{std::vector<unsigned char>{}};
+        ASSERT_TRUE(WaitUntil([&] {
+            first = ScanBitmap::FromFile(folder.File("scan.bmp"));
+            brighter = ScanBitmap::FromFile(folder.File("scan-2.bmp"));
+            return first.Valid() && brighter.Valid();
+        }, 20000)) << host.Output();
+        ExpectTurnedScene(first, false);
+        ExpectTurnedScene(brighter, false);
+        EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
+    }
+
+    // Four frames in two rows.
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 4, {})));
+    HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << host.Errors();
+    const std::vector<HWND> panels = VisiblePanels(main);
+    ASSERT_EQ(panels.size(), 4u);
+    const RECT four[4] = {{43, 128, 143, 253}, {179, 128, 279, 253}, {43, 289, 143, 414}, {179, 289, 279, 414}};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRect(RectIn(main, panels[i]), four[i])) << i << " " << Describe(RectIn(main, panels[i]));
+    ASSERT_TRUE(Activate(main));
+    // Every frame shows the scene, the selected one too: blue over red.
+    auto scene = [&](const Screenshot& shot, HWND panel, bool report) {
+        HWND view = FilmView(panel);
+        RECT c{};
+        if (view) GetClientRect(view, &c);
+        const COLORREF top = view ? shot.At(view, c.right / 4, c.bottom / 4) : 0;
+        const COLORREF bottom = view ? shot.At(view, c.right / 4, 3 * c.bottom / 4) : 0;
+        if (report) {
+            EXPECT_TRUE(Blue(top)) << Describe(top);
+            EXPECT_TRUE(Red(bottom)) << Describe(bottom);
+        }
+        return Blue(top) && Red(bottom);
+    };
+    Screenshot shot = Screenshot::OfWindow(main);
+    WaitUntil([&] {
+        shot = Screenshot::OfWindow(main);
+        bool all = shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[3], 2, 60) == RGB(232, 232, 232);
+        for (HWND panel : panels) all = all && scene(shot, panel, false);
+        return all;
+    }, 5000);
+    shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
+    EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
+    for (HWND panel : panels) scene(shot, panel, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en", "zh-CN"));
+
+}  // namespace
