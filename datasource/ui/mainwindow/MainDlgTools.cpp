@@ -7,6 +7,8 @@
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "MainDlg.h"
+#include "MultiScanLayout.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
 #include "ScanTables.h"
@@ -256,16 +258,13 @@ void CMainDlg::CloseHelp() {
 void CMainDlg::OnBatchScan() {
     if (!m_multiScan.GetSafeHwnd() || m_multiScan.IsWindowVisible()) return;
     CenterWindow();
-    // (Clearing the panel's eight items comes with the multi-scan panel.)
+    if (CMultiScanView* list = m_multiScan.GetMultiScanView())
+        for (int i = 0; i < 8; ++i) list->ClearItem(i);
     CRect dialog;
     GetWindowRect(&dialog);
-    int panelLeft = dialog.left - 200;
-    if (panelLeft < 0) {
-        dialog.OffsetRect(-panelLeft, 0);
-        panelLeft = 0;
-    }
-    m_multiScan.MoveWindow(panelLeft, dialog.top, 200, 505);
-    MoveWindow(&dialog);
+    const z58ui::SidePanelPlace place = z58ui::PlaceSidePanel({dialog.left, dialog.top, dialog.right, dialog.bottom});
+    m_multiScan.MoveWindow(place.panel.left, place.panel.top, 200, 505);
+    MoveWindow(place.dialog.left, place.dialog.top, place.dialog.right - place.dialog.left, place.dialog.bottom - place.dialog.top);
     m_multiScan.ShowWindow(SW_SHOW);
     if (m_prescanView) {
         m_prescanView->SetMultiJobMode(1);

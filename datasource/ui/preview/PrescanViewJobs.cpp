@@ -7,13 +7,21 @@
 #include "GeneralAdjustDlg.h"
 #include "JobAdjustments.h"
 #include "MainDlg.h"
+#include "MultiScanLayout.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "ScanJobChecks.h"
+#include "ScanImage.h"
 #include "ScanTables.h"
 
 namespace {
 
 CMainDlg* Main() { return CMainDlg::Current(); }
+
+CMultiScanView* MultiScanList() {
+    CMainDlg* main = Main();
+    return main ? main->GetMultiScanDlg()->GetMultiScanView() : nullptr;
+}
 
 // The neutral adjustments of a record: identity curves, points (80,80) and (180,180), levels
 // 0..255, gamma 2.2 on the RGB channel and 1.0 on the others, HSB brightness 128, threshold 128.
@@ -195,7 +203,70 @@ void CPrescanView::AddSelectionAsJob() {
     CaptureJob(&record);
     m_jobRecords.push_back(record);
     SyncJobCount();
+    if (CMultiScanView* list = MultiScanList()) list->SetItemCount(1);
+    ShowJobThumbnail(0);
     m_currentJob = 0;
+}
+
+void CPrescanView::AddDefaultJob() {
+    CMainDlg* main = Main();
+    if (!main || !(main->HasPreview() || main->HasFilmPreview())) return;
+    const CPoint scroll = GetScrollPosition();
+    const CRect frame(scroll.x, scroll.y, scroll.x + 50, scroll.y + 50);
+    CClientDC dc(this);
+    dc.SetViewportOrg(-scroll.x, -scroll.y);
+    m_jobRects.push_back(frame);
+    SyncJobCount();
+    if (m_currentJob >= 0 && m_currentJob < static_cast<int>(m_jobRecords.size())) {
+        CaptureJob(&m_jobRecords[m_currentJob]);
+        dc.DrawFocusRect(&m_jobRects[m_currentJob]);
+        DrawTrackingOutline(&dc, m_jobRects[m_currentJob]);
+    }
+    m_currentJob = m_jobCount - 1;
+    RelativeRect rel;
+    m_jobRelative.push_back(PixelsToRelative(rel, &frame));
+    if (m_editRect) *m_editRect = frame;
+    dc.DrawFocusRect(&frame);
+    JobRecord record;
+    CaptureJob(&record);
+    m_jobRecords.push_back(record);
+    if (CMultiScanView* list = MultiScanList()) list->SetItemCount(m_jobCount);
+    ApplyJobRecord(record, m_jobCount - 1);
+    ShowJobThumbnail(m_currentJob);
+    main->UpdateSizeInfo();
+    CRect info;
+    main->InvalidateRect(&main->GetInfoRect(info), TRUE);
+}
+
+void CPrescanView::RebuildJobList() {
+    m_currentJob = 0;
+    UpdatePreviewRect(m_previewRect);
+    for (int i = 0; i < GetJobCount(); ++i) {
+        LoadJobIntoPages(i, 0);
+        ShowJobThumbnail(i);
+    }
+    LoadJobIntoPages(0, 0);
+}
+
+void CPrescanView::ShowJobThumbnail(int job) {
+    if (job < 0 || job >= static_cast<int>(m_jobRects.size())) return;
+    const z58ui::Size size = PreviewSize();
+    ShowThumbnail(m_jobRects[job], job + 1, m_zoomFactor, m_zoomFactor, size.cx, size.cy);
+}
+
+void CPrescanView::ShowLiveThumbnail(int number) {
+    const z58ui::Size size = PreviewSize();
+    ShowThumbnail(m_workRect, number, m_zoomFactor, m_zoomFactor, size.cx, size.cy);
+}
+
+void CPrescanView::ShowThumbnail(const CRect& frame, int number, float zx, float zy, int W, int H) {
+    CMainDlg* main = Main();
+    CMultiScanView* list = MultiScanList();
+    CScanImage* image = main ? main->GetWorkImage(main->GetPaperSizeIndex()) : nullptr;
+    if (!list || !image) return;
+    const z58ui::Box r = z58ui::ThumbnailRegion(image->GetWidth(), image->GetHeight(),
+                                                {frame.left, frame.top, frame.right, frame.bottom}, zx, zy, W, H);
+    list->ShowJobThumbnail(image, RECT{r.left, r.top, r.right, r.bottom}, number, 1);
 }
 
 void CPrescanView::SelectJob(int job) {
@@ -231,6 +302,12 @@ void CPrescanView::ClearJobs() {
 }
 
 void CPrescanView::RemoveAllJobs() {
-    // (The multi-scan panel's outline comes with the panel.)
+    CMultiScanView* list = MultiScanList();
+    const int current = m_currentJob;
     ClearJobs();
+    if (list) {
+        // The outline is toggled: taken off the item that carries it.
+        if (current >= 0 && list->GetSelectedItem() >= 0) list->SetSelectedItem(list->GetSelectedItem());
+        list->SetSelectedItem(-1);
+    }
 }
