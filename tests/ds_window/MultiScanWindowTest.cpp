@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,16 +36,14 @@ public:
     MultiScanWindow() : folder("en") {}
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
-    // The client rows of the list where the bitmap's signature (or its hover face's) shows at
-    // x 100, top to bottom.
+    // The client rows of the list where the icon shows at x 100 with its normal or hover face.
     std::vector<int> IconRows(HWND list, unsigned bitmap, unsigned hover = 0) const {
-        const Screenshot shot = Screenshot::OfWindow(list);
-        RECT client{};
-        GetClientRect(list, &client);
-        std::vector<int> rows;
-        for (int y = 0; y + 4 <= client.bottom; ++y)
-            if (ShowsSignature(shot, list, 100, y, bitmap, "en") || (hover && ShowsSignature(shot, list, 100, y, hover, "en")))
-                rows.push_back(y);
+        std::vector<int> rows = SignatureRows(list, 100, bitmap, "en");
+        if (hover) {
+            const std::vector<int> hovered = SignatureRows(list, 100, hover, "en");
+            rows.insert(rows.end(), hovered.begin(), hovered.end());
+            std::sort(rows.begin(), rows.end());
+        }
         return rows;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Screenshot.h"
 #include "WindowDriver.h"
 
 namespace z58win {
@@ -70,6 +71,30 @@ std::vector<HostFrame> WaitForHostFrames(HostSession& host, HWND main, size_t to
     WaitUntil([&] { return HostFrames(host.Output()).size() >= total || !host.Running(); }, timeoutMs);
     WaitUntil([&] { return !host.Running() || IsWindowEnabled(GetDlgItem(main, ctl::kScan)) != 0; }, 20000);
     return HostFrames(host.Output());
+}
+
+std::vector<int> SignatureRows(HWND window, int x, unsigned bitmap, const std::string& language) {
+    const Screenshot shot = Screenshot::OfWindow(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    std::vector<int> rows;
+    for (int y = 0; y + 4 <= client.bottom; ++y)
+        if (ShowsSignature(shot, window, x, y, bitmap, language)) rows.push_back(y);
+    return rows;
+}
+
+bool AnswerFileDialog(DWORD process, const std::string& path) {
+    HWND dialog = nullptr;
+    auto nameBox = [](HWND d) {
+        HWND box = GetDlgItem(d, 1148);  // the name combo of the explorer-style dialog
+        return box ? box : GetDlgItem(d, 1152);
+    };
+    if (!WaitUntil([&] { return (dialog = FindTopLevel(process, [&](HWND w) { return nameBox(w) != nullptr; })) != nullptr; },
+                   10000))
+        return false;
+    SetText(nameBox(dialog), std::wstring(path.begin(), path.end()));
+    Click(dialog, IDOK);
+    return WaitUntil([&] { return !IsWindow(dialog); }, 10000);
 }
 
 HWND FindMultiScanPanel(DWORD process) {

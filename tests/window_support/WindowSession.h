@@ -63,6 +63,13 @@ private:
 // The host's frames once `total` have come (or the host ended) and the window is enabled again.
 std::vector<HostFrame> WaitForHostFrames(HostSession& host, HWND main, size_t total, DWORD timeoutMs = 180000);
 
+// The client rows of the window, top to bottom, where the bitmap's signature block shows with its
+// left edge at x.
+std::vector<int> SignatureRows(HWND window, int x, unsigned bitmap, const std::string& language);
+
+// Types the path into the host's file dialog and presses its OK button; false when no dialog came.
+bool AnswerFileDialog(DWORD process, const std::string& path);
+
 // The visible multi-scan panel of the process (200 x 505 with its Add, Quit and Close buttons).
 HWND FindMultiScanPanel(DWORD process);
 // The panel's job list (its child without a control id).

@@ -115,6 +115,10 @@ public:
     void LoadFilmPreview();
     void ApplyFilmLuts(CScanImage* image);
     void ResetMultiScanItems();
+    // The multi-scan panel shown for a restored multi-job setting (the dialog centred first).
+    void ShowMultiScanPanel();
+    // The panel at the dialog's left, the dialog moved right where the screen has no room.
+    void PlaceMultiScanPanel();
 
     // ---- controls, modes and pages -----------------------------------------------------------
     void InitSkinButtons();

@@ -8,6 +8,5 @@ void CMainDlg::ShowFramePanels(int) {}
 void CMainDlg::SetupFilmStripView() {}
 void CMainDlg::LoadFilmPreview() {}
 void CMainDlg::ApplyFilmLuts(CScanImage*) {}
-void CMainDlg::ResetMultiScanItems() {}
 void CMainDlg::OnScanFilm() {}
 void CMainDlg::OnFilmTypeChange() {}

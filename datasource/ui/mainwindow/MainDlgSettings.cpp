@@ -4,6 +4,8 @@
 // Reset Scan Setting commands. FilmSettings.dat's frame records come with the film handling.
 #include <afxdlgs.h>
 
+#include <vector>
+
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "CurvesDlg.h"
@@ -14,6 +16,7 @@
 #include "LevelDlg.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "ToolbarButtons.h"
 #include "WideText.h"
@@ -241,18 +244,67 @@ bool CMainDlg::LoadSettingsBody(CArchive& ar, int param) {
     return LoadSingleSettingBody(ar);
 }
 
-// The multi-job body: the jobs' rectangles and records go to the prescan view's jobs (the view's
-// job list comes with the scan jobs; until then the jobs are read and checked only).
+// The multi-job body: every job is read and checked first; then the jobs' rectangles and records
+// become the prescan view's jobs, listed in the multi-scan panel.
 bool CMainDlg::LoadMultiJobBody(CArchive& ar, int count) {
-    for (int i = 0; i < count; ++i) {
+    struct StoredJob {
+        CRect rect;
+        JobRecord record;
+    };
+    std::vector<StoredJob> jobs(count);
+    const int paper = GetPaperSizeIndex();
+    for (StoredJob& job : jobs) {
         int top = 0, bottom = 0, left = 0, right = 0;
         ar >> top >> bottom >> left >> right;
-        JobRecord record;
-        ReadJobBlock(ar, record, JobBlockForm::Short);
-        Checked(record.colourModeIndex, 0, 4);
-        Checked(record.resolutionIndex[0], 0, 10);
-        Checked(record.descreen, 0, 3);
+        job.rect.SetRect(left, top, right, bottom);
+        job.record.autoAdjust = 0;
+        ReadJobBlock(ar, job.record, JobBlockForm::Short);
+        Checked(job.record.colourModeIndex, 0, 4);
+        Checked(job.record.resolutionIndex[0], 0, 10);
+        Checked(job.record.descreen, 0, 3);
+        job.record.scanSizeIndex = paper;
     }
+    CPrescanView* view = m_prescanView;
+    if (!view) return true;
+    view->EnableWindow(FALSE);
+    view->SetMultiJobMode(1);
+    ResetMultiScanItems();
+    view->RemoveAllJobs();
+    view->SetZoomFactor(1.0f);
+    view->SetZoomIndex(0);
+    view->SetScrollPos(SB_HORZ, 0, FALSE);
+    view->SetScrollPos(SB_VERT, 0, FALSE);
+    CRect preview;
+    GetPreviewRect(preview);
+    view->MoveWindow(&preview, TRUE);
+    view->SetScrollSizes(MM_TEXT, preview.Size());
+    view->RecalcPixelRects();
+    CMultiScanView* list = m_multiScan.GetMultiScanView();
+    if (list) {
+        for (int i = 0; i < 8; ++i) list->ClearItem(i);
+        list->Invalidate(FALSE);
+    }
+    view->Invalidate(FALSE);
+    UpdateRulers();
+    for (int i = 0; i < count; ++i) {
+        view->AddJobRect(jobs[i].rect);
+        view->AddJobRecord(jobs[i].record);
+        view->ApplyJobRecord(jobs[i].record, i);
+        if (list) list->SetItemCount(i + 1);
+        view->LoadJobIntoPages(i, 0);
+    }
+    view->RecalcRelativeRects();
+    if (HasPreview() || HasFilmPreview()) view->RebuildJobList();
+    view->SelectJob(0);
+    // The outline goes to the first item from the item that carries it.
+    if (list && count > 1) {
+        if (list->GetSelectedItem() >= 0) list->SetSelectedItem(list->GetSelectedItem());
+        list->SetSelectedItem(0);
+    }
+    view->Invalidate(TRUE);
+    view->EnableWindow(TRUE);
+    ShowMultiScanPanel();
+    m_generalSetting.UpdateData(TRUE);
     return true;
 }
 

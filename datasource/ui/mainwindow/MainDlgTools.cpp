@@ -7,7 +7,6 @@
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "MainDlg.h"
-#include "MultiScanLayout.h"
 #include "MultiScanView.h"
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
@@ -260,11 +259,7 @@ void CMainDlg::OnBatchScan() {
     CenterWindow();
     if (CMultiScanView* list = m_multiScan.GetMultiScanView())
         for (int i = 0; i < 8; ++i) list->ClearItem(i);
-    CRect dialog;
-    GetWindowRect(&dialog);
-    const z58ui::SidePanelPlace place = z58ui::PlaceSidePanel({dialog.left, dialog.top, dialog.right, dialog.bottom});
-    m_multiScan.MoveWindow(place.panel.left, place.panel.top, 200, 505);
-    MoveWindow(place.dialog.left, place.dialog.top, place.dialog.right - place.dialog.left, place.dialog.bottom - place.dialog.top);
+    PlaceMultiScanPanel();
     m_multiScan.ShowWindow(SW_SHOW);
     if (m_prescanView) {
         m_prescanView->SetMultiJobMode(1);

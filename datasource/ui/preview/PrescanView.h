@@ -119,6 +119,8 @@ public:
     void CaptureJob(JobRecord* out);
     // A job's record into the pages; with redraw the view is drawn anew.
     void LoadJobIntoPages(int job, int redraw);
+    // A record's adjustments (General Adjust, Curves, Level, HSB) into the four pages.
+    void LoadAdjustmentsIntoPages(const JobRecord& record);
     // A record into the per-job scan values of job 0..7.
     void ApplyJobRecord(const JobRecord& record, int job);
     // The current job's record takes the pages' values.
