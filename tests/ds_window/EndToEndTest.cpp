@@ -220,13 +220,8 @@ TEST_P(EndToEnd, PreviewFramesAdjustSaveScanQuitAndReopen) {
         ASSERT_TRUE(WaitUntil([&] { return SignatureRows(list, 100, kInfoIcon, language).size() == 2; }, 5000))
             << "two jobs listed";
         // The second selected: the first item clicked, then the second.
-        for (int item : {0, 1}) {
-            MoveMouse(list, 40, item * 150 + 75);
-            Settle(list);
-            MouseButton(true);
-            MouseButton(false);
-            Settle(list);
-        }
+        ASSERT_TRUE(SelectItem(list, 0));
+        ASSERT_TRUE(SelectItem(list, 1));
 
         // Gamma 1.5 and the RGB curve's first point at (80, 120) on the Image Adjust page.
         Click(main, kImageAdjustTab);
@@ -390,11 +385,8 @@ TEST_P(EndToEnd, PreviewFramesAdjustSaveScanQuitAndReopen) {
         EXPECT_EQ(ComboSelection(GetDlgItem(page, ctl::kColourMode)), kColour24);
         EXPECT_EQ(ComboSelection(GetDlgItem(page, ctl::kResolution)), kDpi300);
         ASSERT_TRUE(Activate(main));
-        MoveMouse(list, 40, 150 + 75);
-        Settle(list);
-        MouseButton(true);
-        MouseButton(false);
-        Settle(list);
+        EXPECT_TRUE(ItemOutlined(list, 0)) << "job 1 current";
+        EXPECT_TRUE(SelectItem(list, 1));
         HWND general = GetDlgItem(GetDlgItem(main, kImageAdjust), kGeneralAdjust);
         EXPECT_TRUE(WaitUntil([&] { return Text(GetDlgItem(general, kGammaEdit)) == L"1.5"; }, 5000))
             << "job 2's gamma: " << std::string(Text(GetDlgItem(general, kGammaEdit)).size(), '?');

@@ -113,3 +113,23 @@ HWND MultiScanList(HWND panel) {
 }
 
 }  // namespace z58win
+
+namespace z58win {
+
+bool OutlinedAt(HWND list, int itemTop) {
+    constexpr COLORREF kOutline = RGB(255 & ~(18 ^ 232), 255 & ~(153 ^ 232), 255 & ~(27 ^ 232));
+    return Screenshot::OfWindow(list).At(list, 2, itemTop + 75) == kOutline;
+}
+
+bool ItemOutlined(HWND list, int item) { return OutlinedAt(list, item * 150); }
+
+bool SelectItem(HWND list, int item) {
+    MoveMouse(list, 40, item * 150 + 75);
+    Settle(list);
+    MouseButton(true);
+    MouseButton(false);
+    Settle(list);
+    return WaitUntil([&] { return ItemOutlined(list, item); }, 5000);
+}
+
+}  // namespace z58win

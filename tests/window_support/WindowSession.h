@@ -74,5 +74,12 @@ bool AnswerFileDialog(DWORD process, const std::string& path);
 HWND FindMultiScanPanel(DWORD process);
 // The panel's job list (its child without a control id).
 HWND MultiScanList(HWND panel);
+// Item `item` of the list (scrolled to its top) shows the selection outline on its left edge: the
+// green RGB(18, 153, 27) drawn NOT-XOR on the item background RGB(232, 232, 232).
+bool ItemOutlined(HWND list, int item);
+// The same for the item whose top lies at the client row (a scrolled list).
+bool OutlinedAt(HWND list, int itemTop);
+// A click on item `item` of the list at its top; whether the item shows the outline afterwards.
+bool SelectItem(HWND list, int item);
 
 }  // namespace z58win
