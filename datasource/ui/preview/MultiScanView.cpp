@@ -186,6 +186,17 @@ void CMultiScanView::OnPaint() {
         if (CDC* item = ItemDC(i)) dc.BitBlt(0, i * z58ui::kItemHeight, kItemWidth, z58ui::kItemHeight, item, 0, 0, SRCCOPY);
 }
 
+void CMultiScanView::UpdateHover(int& hovered, int under, UINT normal, UINT hover, int top) {
+    if (hovered >= 0 && under != hovered) {
+        DrawIconOnWindow(normal, hovered, top);
+        hovered = -1;
+    }
+    if (under >= 0 && hovered < 0) {
+        hovered = under;
+        DrawIconOnWindow(hover, under, top);
+    }
+}
+
 void CMultiScanView::OnMouseMove(UINT, CPoint point) {
     const CPoint scroll = GetScrollPosition();
     const int y = point.y + scroll.y;
@@ -193,22 +204,8 @@ void CMultiScanView::OnMouseMove(UINT, CPoint point) {
     const CPoint local(point.x + scroll.x, y - (i < 0 ? 0 : i) * z58ui::kItemHeight);
     const bool onInfo = i >= 0 && m_infoArea.PtInRect(local);
     const bool onDelete = i >= 0 && m_deleteArea.PtInRect(local);
-    if (m_hoverInfo >= 0 && !(onInfo && i == m_hoverInfo)) {
-        DrawIconOnWindow(IDB_MS_INFO, m_hoverInfo, 33);
-        m_hoverInfo = -1;
-    }
-    if (onInfo && m_hoverInfo < 0) {
-        m_hoverInfo = i;
-        DrawIconOnWindow(IDB_MS_INFO_H, i, 33);
-    }
-    if (m_hoverDelete >= 0 && !(onDelete && i == m_hoverDelete)) {
-        DrawIconOnWindow(IDB_MS_DELETE, m_hoverDelete, 93);
-        m_hoverDelete = -1;
-    }
-    if (onDelete && m_hoverDelete < 0) {
-        m_hoverDelete = i;
-        DrawIconOnWindow(IDB_MS_DELETE_H, i, 93);
-    }
+    UpdateHover(m_hoverInfo, onInfo ? i : -1, IDB_MS_INFO, IDB_MS_INFO_H, 33);
+    UpdateHover(m_hoverDelete, onDelete ? i : -1, IDB_MS_DELETE, IDB_MS_DELETE_H, 93);
     Default();
 }
 

@@ -51,6 +51,9 @@ private:
     static void DrawBitmap(CDC* dc, CBitmap& bitmap, int x, int y);
     // An icon drawn straight to the window at item-list pixels (the scroll position taken off).
     void DrawIconOnWindow(UINT bitmapId, int item, int top);
+    // An icon's hover state for the item under the pointer (-1: none): the face drawn back on
+    // leaving, the hover face on entering.
+    void UpdateHover(int& hovered, int under, UINT normal, UINT hover, int top);
     void SetListHeight(int n);
     void Repaint() { Invalidate(FALSE); }
 
