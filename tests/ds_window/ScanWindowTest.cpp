@@ -18,48 +18,15 @@
 #include "ScanBitmap.h"
 #include "Screenshot.h"
 #include "WindowDriver.h"
+#include "WindowSession.h"
 
 using namespace z58win;
 
 namespace {
 
-constexpr int kViewId = 1000, kModeButton = 10002, kPreviewButton = 10014, kScanButton = 10015;
-constexpr int kColourMode = 10025, kResolution = 10026;
+constexpr int kViewId = 1000, kScanButton = 10015;
 constexpr int kBw = 0, kGrey = 1, kColour = 3;  // colour-mode combo items
 constexpr int kDpi100 = 1, kDpi150 = 2;         // resolution combo items
-
-// One "frame n: W x H pixels, X x Y dpi, B bits ..." line of the host.
-struct HostFrame {
-    int number = 0, width = 0, height = 0, xDpi = 0, bits = 0;
-};
-std::vector<HostFrame> Frames(const std::string& output) {
-    std::vector<HostFrame> frames;
-    size_t at = 0;
-    while ((at = output.find("frame ", at)) != std::string::npos) {
-        HostFrame f;
-        int yDpi = 0;
-        if (std::sscanf(output.c_str() + at, "frame %d: %d x %d pixels, %d x %d dpi, %d bits", &f.number, &f.width,
-                        &f.height, &f.xDpi, &yDpi, &f.bits) == 6)
-            frames.push_back(f);
-        at += 6;
-    }
-    return frames;
-}
-
-// A frame in view pixels and what the host should receive of it.
-struct ViewFrame {
-    int x0, y0, x1, y1;
-    double LeftMm() const { return x0 / 267.0 * 8.5 * 25.4; }
-    double TopMm() const { return y0 / 365.0 * 11.69 * 25.4; }
-    // Black-and-white images come in whole 32-pixel groups, rounded down.
-    int Width(int dpi, int bits) const { return Whole(static_cast<int>((x1 - x0) / 267.0 * 8.5 * dpi), bits); }
-    int Height(int dpi, int bits) const { return Whole(static_cast<int>((y1 - y0) / 365.0 * 11.69 * dpi), bits); }
-    static int Whole(int n, int bits) { return bits == 1 ? n / 32 * 32 : n; }
-    // A glass point (mm) in the scanned image.
-    POINT At(double xMm, double yMm, int dpi) const {
-        return {static_cast<int>((xMm - LeftMm()) / 25.4 * dpi), static_cast<int>((yMm - TopMm()) / 25.4 * dpi)};
-    }
-};
 
 int Luma(COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; }
 bool IsGrey(COLORREF c) { return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c); }
@@ -67,38 +34,17 @@ std::string Describe(COLORREF c) {
     return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
 }
 
-// The General Setting page: the main dialog's child dialog with the colour-mode combo.
-BOOL CALLBACK FindPage(HWND w, LPARAM out) {
-    if (GetDlgItem(w, kColourMode) && GetDlgItem(w, kResolution)) {
-        *reinterpret_cast<HWND*>(out) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND SettingPage(HWND main) {
-    HWND page = nullptr;
-    EnumChildWindows(main, FindPage, reinterpret_cast<LPARAM>(&page));
-    return page;
-}
-
 class ScanWindow : public ::testing::Test {
 public:
     ScanWindow() : folder("en") {}
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
-    // Advanced mode and a preview; the view's window.
     // Advanced mode (the window starts in the mode it was left in).
-    static void Advanced(HWND main) {
-        if (!IsWindowVisible(GetDlgItem(main, kScanButton))) Click(main, kModeButton);
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
-    }
+    static void Advanced(HWND main) { EXPECT_TRUE(EnsureAdvanced(main)); }
 
     HWND AdvancedPreview(HostSession& host, HWND main) {
         Advanced(main);
-        Click(main, kPreviewButton);
-        EXPECT_TRUE(WaitUntil([&] {
-            return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, kPreviewButton));
-        }, 60000)) << host.Output() << host.Errors();
+        EXPECT_TRUE(PreviewAndWait(folder, main)) << host.Output() << host.Errors();
         HWND view = GetDlgItem(main, kViewId);
         RECT client{};
         GetClientRect(view, &client);
@@ -108,16 +54,7 @@ public:
         return view;
     }
 
-    void Choose(HWND main, int mode, int resolution) {
-        HWND page = SettingPage(main);
-        ASSERT_NE(page, nullptr);
-        ChooseComboItem(page, kColourMode, mode);
-        ChooseComboItem(page, kResolution, resolution);
-        ASSERT_TRUE(WaitUntil([&] {
-            return ComboSelection(GetDlgItem(page, kColourMode)) == mode &&
-                   ComboSelection(GetDlgItem(page, kResolution)) == resolution;
-        }, 3000));
-    }
+    void Choose(HWND main, int mode, int resolution) { ASSERT_TRUE(ChooseScanMode(main, mode, resolution)); }
 
     // Scan pressed; the host's frames once `total` have come and the window is enabled again.
     std::vector<HostFrame> ScanUntil(HostSession& host, HWND main, size_t total,
@@ -129,19 +66,15 @@ public:
     // The host's frames once `total` have come and the window is enabled again.
     std::vector<HostFrame> WaitForFrames(HostSession& host, HWND main, size_t total,
                                          const z58test::MessageBoxWatcher& boxes) {
-        const bool came = WaitUntil([&] { return Frames(host.Output()).size() >= total || !host.Running(); }, 180000);
+        const std::vector<HostFrame> frames = WaitForHostFrames(host, main, total);
+        const bool came = frames.size() >= total;
         if (!came) Screenshot::OfWindow(main).Save(ArtefactPath("scan-missing-" + std::to_string(total) + ".bmp"));
         EXPECT_TRUE(came) << host.Errors() << (boxes.Count() ? boxes.Seen().back().text : std::string("no box"));
-        WaitUntil([&] { return !host.Running() || IsWindowEnabled(GetDlgItem(main, kScanButton)) != 0; }, 20000);
-        return Frames(host.Output());
+        return frames;
     }
 
     // Scan pressed once the button's repeat guard (1000 ms since it last started a scan) is over.
-    void ClickScan(HWND main) {
-        WaitUntil([&] { return GetTickCount() - lastScanClick > 1100; }, 2000);
-        Click(main, kScanButton);
-        lastScanClick = GetTickCount();
-    }
+    void ClickScan(HWND main) { scanButton.Press(main); }
 
     std::string Image(int n) const { return folder.File(n <= 1 ? "scan.bmp" : "scan-" + std::to_string(n) + ".bmp"); }
 
@@ -182,7 +115,7 @@ public:
     }
 
     ModuleFolder folder;
-    DWORD lastScanClick = GetTickCount() - 5000;
+    ScanButton scanButton;
 };
 
 }  // namespace
@@ -247,10 +180,8 @@ TEST_F(ScanWindow, RefusedScansAndTheRepeatGuard) {
     // Two clicks in quick succession start one scan; the next click a second later another.
     DragMouse(view, {250, 350}, {20, 40});
     Choose(main, kColour, kDpi100);
-    WaitUntil([&] { return GetTickCount() - lastScanClick > 1100; }, 2000);
+    ClickScan(main);
     Click(main, kScanButton);
-    Click(main, kScanButton);
-    lastScanClick = GetTickCount();
     std::vector<HostFrame> frames = WaitForFrames(host, main, 1, boxes);
     ASSERT_EQ(frames.size(), 1u);
     frames = ScanUntil(host, main, 2, boxes);

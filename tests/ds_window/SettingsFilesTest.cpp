@@ -15,6 +15,7 @@
 #include "HostSession.h"
 #include "MessageBoxWatcher.h"
 #include "WindowDriver.h"
+#include "WindowSession.h"
 
 using namespace z58win;
 
@@ -243,21 +244,6 @@ TEST_F(SettingsFiles, DamagedParamDatIsNotLoadedAndTheNextSaveIsSound) {
         EXPECT_TRUE(page >= 0 && page <= 2) << page;
     }
     EXPECT_EQ(boxes.Count(), 0u) << "Param.dat is refused silently";
-}
-
-// Types the path into the host's file dialog and presses its OK button; false when no dialog came.
-bool AnswerFileDialog(DWORD process, const std::string& path) {
-    HWND dialog = nullptr;
-    auto nameBox = [](HWND d) {
-        HWND box = GetDlgItem(d, 1148);  // the name combo of the explorer-style dialog
-        return box ? box : GetDlgItem(d, 1152);
-    };
-    if (!WaitUntil([&] { return (dialog = FindTopLevel(process, [&](HWND w) { return nameBox(w) != nullptr; })) != nullptr; },
-                   10000))
-        return false;
-    SetText(nameBox(dialog), std::wstring(path.begin(), path.end()));
-    Click(dialog, IDOK);
-    return WaitUntil([&] { return !IsWindow(dialog); }, 10000);
 }
 
 // Save Scan Setting writes the header and the body of Param.dat; Load Scan Setting of another file

@@ -178,13 +178,15 @@ void MouseButton(bool down, bool right) {
     SendInput(1, &in, sizeof in);
 }
 
-void DragMouse(HWND window, POINT from, POINT to, int steps) {
+void Settle(HWND window) {
     // A thread answers sent messages before it takes its input, so the second of two answers
     // comes after the input queued before the first was taken and dispatched.
-    auto settle = [&] {
-        DWORD_PTR r = 0;
-        for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
-    };
+    DWORD_PTR r = 0;
+    for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
+}
+
+void DragMouse(HWND window, POINT from, POINT to, int steps) {
+    auto settle = [&] { Settle(window); };
     MoveMouse(window, from.x, from.y);
     settle();
     MouseButton(true);

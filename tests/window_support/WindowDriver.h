@@ -48,6 +48,8 @@ bool Activate(HWND window, DWORD timeoutMs = 3000);
 void MoveMouse(HWND window, int x, int y);
 // A mouse button pressed or released where the pointer is (SendInput).
 void MouseButton(bool down, bool right = false);
+// Returns once the window's thread has taken and dispatched the input queued before the call.
+void Settle(HWND window);
 // A left-button drag between two client points of the window, in `steps` moves (the last one on
 // the end point), each waited for until the window's thread has taken its messages.
 void DragMouse(HWND window, POINT from, POINT to, int steps = 8);

@@ -144,6 +144,10 @@ public:
     void SaveFilmSettings(const std::string& folder);
     // After the film preview's start: the film-strip view or the frame panels.
     int FinishFilmPreview(int started);
+    // The multi-scan panel shown for a restored multi-job setting (the dialog centred first).
+    void ShowMultiScanPanel();
+    // The panel at the dialog's left, the dialog moved right where the screen has no room.
+    void PlaceMultiScanPanel();
 
     // ---- controls, modes and pages -----------------------------------------------------------
     void InitSkinButtons();

@@ -513,5 +513,3 @@ void CMainDlg::LoadFilmPreview() {
 // The negative film tables of the film-strip view come with the view's own auto levels.
 void CMainDlg::ApplyFilmLuts(CScanImage*) {}
 
-// The multi-scan items come with the multi-scan panel.
-void CMainDlg::ResetMultiScanItems() {}

@@ -351,7 +351,7 @@ void CMainDlg::FinishFlatbedPreview() {
     SendMessage(WM_PAINT);
     EndPreview();
     EnableAfterPreview();
-    // (The multi-scan list is rebuilt with the job list.)
+    if (m_prescanView->IsMultiJobMode() && m_prescanView->GetJobCount() > 0) m_prescanView->RebuildJobList();
 }
 
 // --- Drawing the preview ------------------------------------------------------------------------

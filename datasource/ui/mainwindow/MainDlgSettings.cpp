@@ -16,6 +16,7 @@
 #include "LevelDlg.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "ToolbarButtons.h"
 #include "WideText.h"
@@ -244,8 +245,8 @@ bool CMainDlg::LoadSettingsBody(CArchive& ar, int param) {
 }
 
 // The multi-job body: every job is read and checked first, so that a damaged file leaves the
-// jobs as they were; then the jobs replace the prescan view's jobs, job 0 current. (The multi-scan
-// panel's items come with the multi-scan panel.)
+// jobs as they were; then the jobs' rectangles and records become the prescan view's jobs, job 0
+// current, listed in the multi-scan panel.
 bool CMainDlg::LoadMultiJobBody(CArchive& ar, int count) {
     struct StoredJob {
         CRect rect;
@@ -257,6 +258,7 @@ bool CMainDlg::LoadMultiJobBody(CArchive& ar, int count) {
         int top = 0, bottom = 0, left = 0, right = 0;
         ar >> top >> bottom >> left >> right;
         job.rect.SetRect(left, top, right, bottom);
+
         ReadJobBlock(ar, job.record, JobBlockForm::Short);
         Checked(job.record.colourModeIndex, 0, 4);
         Checked(job.record.resolutionIndex[0], 0, 10);
@@ -275,18 +277,32 @@ bool CMainDlg::LoadMultiJobBody(CArchive& ar, int count) {
     view->ScrollToPosition(CPoint(0, 0));
     PlacePrescanView(1);
     view->RecalcPixelRects();
+    CMultiScanView* list = m_multiScan.GetMultiScanView();
+    if (list) {
+        for (int i = 0; i < 8; ++i) list->ClearItem(i);
+        list->Invalidate(FALSE);
+    }
+    view->Invalidate(FALSE);
     UpdateRulers();
     for (int i = 0; i < count; ++i) {
         view->AddJobRect(jobs[i].rect);
         view->AddJobRecord(jobs[i].record);
         view->ApplyJobRecord(jobs[i].record, i);
+        if (list) list->SetItemCount(i + 1);
         view->LoadJobIntoPages(i, 0);
     }
     view->RecalcRelativeRects();
+    if (HasPreview() || HasFilmPreview()) view->RebuildJobList();
     view->SelectJob(0);
-    view->Invalidate(FALSE);
+    // The outline goes to the first item from the item that carries it.
+    if (list && count > 1) {
+        if (list->GetSelectedItem() >= 0) list->SetSelectedItem(list->GetSelectedItem());
+        list->SetSelectedItem(0);
+    }
+    view->Invalidate(TRUE);
     view->EnableWindow(TRUE);
     if (IsFilmMode()) m_generalSetting.DisableDescreen();
+    ShowMultiScanPanel();
     if (m_generalSetting.GetSafeHwnd()) m_generalSetting.UpdateData(TRUE);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "MainDlg.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "PreviewImageWnd.h"
 #include "ScanJobChecks.h"
@@ -257,16 +258,9 @@ void CMainDlg::CloseHelp() {
 void CMainDlg::OnBatchScan() {
     if (!m_multiScan.GetSafeHwnd() || m_multiScan.IsWindowVisible()) return;
     CenterWindow();
-    // (Clearing the panel's eight items comes with the multi-scan panel.)
-    CRect dialog;
-    GetWindowRect(&dialog);
-    int panelLeft = dialog.left - 200;
-    if (panelLeft < 0) {
-        dialog.OffsetRect(-panelLeft, 0);
-        panelLeft = 0;
-    }
-    m_multiScan.MoveWindow(panelLeft, dialog.top, 200, 505);
-    MoveWindow(&dialog);
+    if (CMultiScanView* list = m_multiScan.GetMultiScanView())
+        for (int i = 0; i < 8; ++i) list->ClearItem(i);
+    PlaceMultiScanPanel();
     m_multiScan.ShowWindow(SW_SHOW);
     if (m_prescanView) {
         m_prescanView->SetMultiJobMode(1);

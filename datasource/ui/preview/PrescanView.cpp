@@ -239,7 +239,6 @@ void CPrescanView::DrawFrames(CDC* dc, int dx, int dy) {
         r.OffsetRect(dx, dy);
         if (i != m_currentJob) DrawFrame(dc, r, R2_COPYPEN, OPAQUE);
         else if (!m_tracking) dc->DrawFocusRect(&r);
-        // (The current job's thumbnail in the multi-scan panel comes with the job list.)
     }
 }
 
@@ -271,6 +270,9 @@ void CPrescanView::OnDraw(CDC* pDC) {
         image->Draw(surface->GetSafeHdc(), &dst, &src, SRCCOPY);
         surface->SetROP2(R2_NOTXORPEN);
         DrawFrames(surface, v.alignX - m_scrollOffset.x, v.alignY - m_scrollOffset.y);
+        if (IsMultiJobMode() && m_currentJob >= 0 && m_currentJob < m_jobCount &&
+            m_currentJob < static_cast<int>(m_jobRects.size()))
+            ShowThumbnail(m_jobRects[m_currentJob], m_currentJob + 1, zx, zy, W, H);
         pDC->BitBlt(0, 0, W, H, surface, 0, 0, SRCCOPY);
     }
     if (m_tracking && IsMultiJobMode() && m_currentJob >= 0 && m_currentJob < m_jobCount &&

@@ -119,12 +119,20 @@ public:
     void CaptureJob(JobRecord* out);
     // A job's record into the pages; with redraw the view is drawn anew.
     void LoadJobIntoPages(int job, int redraw);
+    // A record's adjustments (General Adjust, Curves, Level, HSB) into the four pages.
+    void LoadAdjustmentsIntoPages(const JobRecord& record);
     // A record into the per-job scan values of job 0..7.
     void ApplyJobRecord(const JobRecord& record, int job);
     // The current job's record takes the pages' values.
     void UpdateCurrentJob();
     // The selection as the first job (nothing without a preview).
     void AddSelectionAsJob();
+    // A 50 x 50 frame at the scroll position as a new current job (nothing without a preview).
+    void AddDefaultJob();
+    // Every job's settings through the pages and its thumbnail anew; job 0 current.
+    void RebuildJobList();
+    // Job `job`'s frame shown in its item of the multi-scan panel.
+    void ShowJobThumbnail(int job);
     void SelectJob(int job);
     void DeleteJob(int job);
     // Empties the job list (RemoveAllJobs also takes the multi-scan panel's outline off).
@@ -181,6 +189,11 @@ private:
     // The job list's size after a change; g_JobCount follows.
     void SyncJobCount();
     static void DrawFrame(CDC* dc, const CRect& r, int rop, int bkMode);
+    // A frame's region of the working preview (zoom factors zx, zy over a view of W x H pixels)
+    // into item `number` of the multi-scan panel, selecting it.
+    void ShowThumbnail(const CRect& frame, int number, float zx, float zy, int W, int H);
+    // The frame being drawn or edited shown live in item `number`.
+    void ShowLiveThumbnail(int number);
 
     COffscreenBitmap* m_background = nullptr;
     COffscreenBitmap* m_drawing = nullptr;

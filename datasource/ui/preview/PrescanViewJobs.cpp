@@ -4,16 +4,27 @@
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "FrameValues.h"
+#include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
+#include "HsbDlg.h"
 #include "JobAdjustments.h"
+#include "LevelDlg.h"
 #include "MainDlg.h"
+#include "MultiScanLayout.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "ScanJobChecks.h"
+#include "ScanImage.h"
 #include "ScanTables.h"
 
 namespace {
 
 CMainDlg* Main() { return CMainDlg::Current(); }
+
+CMultiScanView* MultiScanList() {
+    CMainDlg* main = Main();
+    return main ? main->GetMultiScanDlg()->GetMultiScanView() : nullptr;
+}
 
 // The neutral adjustments of a record: identity curves, points (80,80) and (180,180), levels
 // 0..255, gamma 2.2 on the RGB channel and 1.0 on the others, HSB brightness 128, threshold 128.
@@ -101,11 +112,85 @@ void CPrescanView::CaptureJob(JobRecord* out) {
     r.descreen = page->m_descreen;
     r.autoCrop = page->GetAutoCut();
     r.autoAdjust = main->IsFilmStripView() ? 0 : page->GetAutoAdjust();
-    // The adjustment pages' values join with the image adjustments; until then a record holds the
-    // neutral ones, with the General Adjust page's threshold.
-    NeutralAdjustments(r);
-    if (CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg()) r.threshold = adjust->GetThreshold();
-    r.anyModified = main->IsAutoAdjust() ? 1 : 0;
+    CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg();
+    CCurvesDlg* curves = main->GetCurvesDlg();
+    CLevelDlg* level = main->GetLevelDlg();
+    CHsbDlg* hsb = main->GetHsbDlg();
+    if (!adjust || !curves || !level || !hsb) {
+        NeutralAdjustments(r);
+        if (adjust) r.threshold = adjust->GetThreshold();
+        r.anyModified = main->IsAutoAdjust() ? 1 : 0;
+        return;
+    }
+    if (r.colourModeIndex > 0) r.sharpness = adjust->GetSharpness();
+    for (int c = 0; c < 4; ++c) {
+        r.brightness[c] = adjust->GetBrightness(c);
+        r.contrast[c] = adjust->GetContrast(c);
+        r.gamma[c] = adjust->GetGamma(c);
+        curves->GetLut(c, r.curves[c]);
+        r.curvePoint1[c] = {curves->GetPoint1X(c), curves->GetPoint1Y(c)};
+        r.curvePoint2[c] = {curves->GetPoint2X(c), curves->GetPoint2Y(c)};
+        r.levelOutBlack[c] = level->GetOutputBlack(c);
+        r.levelOutWhite[c] = level->GetOutputWhite(c);
+        r.levelInBlack[c] = level->GetInputBlack(c);
+        r.levelInWhite[c] = level->GetInputWhite(c);
+        r.levelGamma[c] = level->GetGamma(c);
+        r.hsbBrightness[c] = hsb->GetBrightness(c);
+        r.hue[c] = hsb->GetHue(c);
+        r.saturation[c] = hsb->GetSaturation(c);
+    }
+    r.threshold = adjust->GetThreshold();
+    r.curvesModified = curves->IsModified();
+    r.anyModified = adjust->IsModified() || level->IsModified() || main->IsAutoAdjust() ? 1 : 0;
+}
+
+void CPrescanView::LoadAdjustmentsIntoPages(const JobRecord& r) {
+    CMainDlg* main = Main();
+    CGeneralAdjustDlg* adjust = main ? main->GetGeneralAdjustDlg() : nullptr;
+    CCurvesDlg* curves = main ? main->GetCurvesDlg() : nullptr;
+    CLevelDlg* level = main ? main->GetLevelDlg() : nullptr;
+    CHsbDlg* hsb = main ? main->GetHsbDlg() : nullptr;
+    if (!adjust || !curves || !level || !hsb) return;
+    const int ch = main->GetImageAdjustDlg()->GetChannel();
+    main->GetImageAdjustDlg()->UpdateChannelCombo(ch);
+    for (int c = 0; c < 4; ++c) {
+        adjust->SetBrightness(c, r.brightness[c]);
+        adjust->SetContrast(c, r.contrast[c]);
+        adjust->SetGamma(c, r.gamma[c]);
+        curves->SetLut(c, r.curves[c]);
+        curves->SetPoints(c, r.curvePoint1[c].x, r.curvePoint1[c].y, r.curvePoint2[c].x, r.curvePoint2[c].y);
+        level->SetOutputBlack(c, r.levelOutBlack[c]);
+        level->SetOutputWhite(c, r.levelOutWhite[c]);
+        level->SetInputBlack(c, r.levelInBlack[c]);
+        level->SetInputWhite(c, r.levelInWhite[c]);
+        level->SetGamma(c, r.levelGamma[c]);
+        hsb->SetBrightness(c, r.hsbBrightness[c]);
+        hsb->SetHue(c, r.hue[c]);
+        hsb->SetSaturation(c, r.saturation[c]);
+    }
+    adjust->SetEditValues(r.brightness[ch], r.contrast[ch], r.gamma[ch]);
+    adjust->SetThreshold(r.threshold);
+    const bool film = main->IsFilmMode() != 0;
+    const bool colour = g_EightBitHost ? r.colourModeIndex > 1 : r.colourModeIndex > 2;
+    if (colour && !film) adjust->SetSharpnessChoice(r.sharpness);
+    main->EnableColorChoice(colour && !film ? 1 : 0);
+    adjust->ShowThresholdControls(r.colourModeIndex <= 0);
+    adjust->MoveBrightnessSlider(r.brightness[ch]);
+    adjust->MoveContrastSlider(r.contrast[ch]);
+    adjust->MoveGammaSlider(static_cast<int>(r.gamma[ch] * 10.0f + 0.5f));
+    main->EnableAdjustControls(r.colourModeIndex != 0);
+    curves->SetLocked(r.colourModeIndex == 0);
+    if (adjust->GetSafeHwnd()) adjust->UpdateData(FALSE);
+    curves->LoadWorkingLut(ch);
+    curves->LoadPoints(ch);
+    curves->SetModified(r.curvesModified);
+    level->ShowChannel(ch);
+    hsb->SetEditValues(ch);
+    hsb->UpdateForMode(ch);
+    for (CWnd* p : {static_cast<CWnd*>(adjust), static_cast<CWnd*>(curves), static_cast<CWnd*>(level), static_cast<CWnd*>(hsb)})
+        if (p->GetSafeHwnd() && p->IsWindowVisible()) p->Invalidate(TRUE);
+    adjust->SetModified(r.anyModified);
+    level->SetModified(r.anyModified);
 }
 
 void CPrescanView::LoadJobIntoPages(int job, int redraw) {
@@ -125,6 +210,7 @@ void CPrescanView::LoadJobIntoPages(int job, int redraw) {
         if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1 && r.customResolution != 0) page->ShowCustomEntry();
         if (!film) page->UpdateDescreenState();
     }
+    LoadAdjustmentsIntoPages(r);
     main->RefreshPreview();
     if (redraw) Invalidate(TRUE);
 }
@@ -195,7 +281,70 @@ void CPrescanView::AddSelectionAsJob() {
     CaptureJob(&record);
     m_jobRecords.push_back(record);
     SyncJobCount();
+    if (CMultiScanView* list = MultiScanList()) list->SetItemCount(1);
+    ShowJobThumbnail(0);
     m_currentJob = 0;
+}
+
+void CPrescanView::AddDefaultJob() {
+    CMainDlg* main = Main();
+    if (!main || !(main->HasPreview() || main->HasFilmPreview())) return;
+    const CPoint scroll = GetScrollPosition();
+    const CRect frame(scroll.x, scroll.y, scroll.x + 50, scroll.y + 50);
+    CClientDC dc(this);
+    dc.SetViewportOrg(-scroll.x, -scroll.y);
+    m_jobRects.push_back(frame);
+    SyncJobCount();
+    if (m_currentJob >= 0 && m_currentJob < static_cast<int>(m_jobRecords.size())) {
+        CaptureJob(&m_jobRecords[m_currentJob]);
+        dc.DrawFocusRect(&m_jobRects[m_currentJob]);
+        DrawTrackingOutline(&dc, m_jobRects[m_currentJob]);
+    }
+    m_currentJob = m_jobCount - 1;
+    RelativeRect rel;
+    m_jobRelative.push_back(PixelsToRelative(rel, &frame));
+    if (m_editRect) *m_editRect = frame;
+    dc.DrawFocusRect(&frame);
+    JobRecord record;
+    CaptureJob(&record);
+    m_jobRecords.push_back(record);
+    if (CMultiScanView* list = MultiScanList()) list->SetItemCount(m_jobCount);
+    ApplyJobRecord(record, m_jobCount - 1);
+    ShowJobThumbnail(m_currentJob);
+    main->UpdateSizeInfo();
+    CRect info;
+    main->InvalidateRect(&main->GetInfoRect(info), TRUE);
+}
+
+void CPrescanView::RebuildJobList() {
+    m_currentJob = 0;
+    UpdatePreviewRect(m_previewRect);
+    for (int i = 0; i < GetJobCount(); ++i) {
+        LoadJobIntoPages(i, 0);
+        ShowJobThumbnail(i);
+    }
+    LoadJobIntoPages(0, 0);
+}
+
+void CPrescanView::ShowJobThumbnail(int job) {
+    if (job < 0 || job >= static_cast<int>(m_jobRects.size())) return;
+    const z58ui::Size size = PreviewSize();
+    ShowThumbnail(m_jobRects[job], job + 1, m_zoomFactor, m_zoomFactor, size.cx, size.cy);
+}
+
+void CPrescanView::ShowLiveThumbnail(int number) {
+    const z58ui::Size size = PreviewSize();
+    ShowThumbnail(m_workRect, number, m_zoomFactor, m_zoomFactor, size.cx, size.cy);
+}
+
+void CPrescanView::ShowThumbnail(const CRect& frame, int number, float zx, float zy, int W, int H) {
+    CMainDlg* main = Main();
+    CMultiScanView* list = MultiScanList();
+    CScanImage* image = main ? main->GetWorkImage(main->GetPaperSizeIndex()) : nullptr;
+    if (!list || !image) return;
+    const z58ui::Box r = z58ui::ThumbnailRegion(image->GetWidth(), image->GetHeight(),
+                                                {frame.left, frame.top, frame.right, frame.bottom}, zx, zy, W, H);
+    list->ShowJobThumbnail(image, RECT{r.left, r.top, r.right, r.bottom}, number, 1);
 }
 
 void CPrescanView::SelectJob(int job) {
@@ -231,6 +380,12 @@ void CPrescanView::ClearJobs() {
 }
 
 void CPrescanView::RemoveAllJobs() {
-    // (The multi-scan panel's outline comes with the panel.)
+    CMultiScanView* list = MultiScanList();
+    const int current = m_currentJob;
     ClearJobs();
+    if (list) {
+        // The outline is toggled: taken off the item that carries it.
+        if (current >= 0 && list->GetSelectedItem() >= 0) list->SetSelectedItem(list->GetSelectedItem());
+        list->SetSelectedItem(-1);
+    }
 }

@@ -5,6 +5,7 @@
 #include "FrameTracking.h"
 #include "MainDlg.h"
 #include "MultiScanDlg.h"
+#include "MultiScanView.h"
 #include "PrescanView.h"
 #include "ToolbarButtons.h"
 #include "WideText.h"
@@ -320,6 +321,7 @@ void CPrescanView::TrackFrame(CPoint p) {
             DrawTrackingOutline(&dc, m_workRect);
         } else if (!m_newFrame) {
             DrawTrackingOutline(&dc, m_workRect);
+            ShowLiveThumbnail(m_currentJob + 1);
         } else {
             if (m_workRect.Width() < 1 || m_workRect.Height() < 1) {
                 m_lastSelectPoint = p;
@@ -327,7 +329,11 @@ void CPrescanView::TrackFrame(CPoint p) {
                 return;
             }
             DrawTrackingOutline(&dc, m_workRect);
-            // (The multi-scan panel's item count and live thumbnail come with the panel.)
+            const int number = m_jobCount + 1;
+            CMainDlg* main = Main();
+            if (CMultiScanView* list = main ? main->GetMultiScanDlg()->GetMultiScanView() : nullptr)
+                list->SetItemCount(number);
+            ShowLiveThumbnail(number);
         }
     }
     m_lastSelectPoint = p;
