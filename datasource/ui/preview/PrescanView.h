@@ -175,6 +175,8 @@ private:
     // The preview tools' cursors through the main dialog.
     void ShowToolCursor();
     void ShowArrow();
+    // Inside the tool's area the tool's cursor (through the main dialog), else the arrow.
+    void ShowToolOrArrow(bool inside, UINT cursor, int tool);
     void DrawTrackingOutline(CDC* dc, const CRect& r);
     // A drawn frame of at least 1 x 1 pixel appended as a job (the pages' values as its start).
     void AddDrawnJob(const CRect& frame);
