@@ -1,191 +1,12 @@
-// Scanning from the window through the real host: z58scan --ui with the simulated scanner, whose
-// chart lies on the glass (millimetres from the glass origin) with its red, green and blue patches
-// at x 15..35, 35..55, 55..75, y 15..35, the black registration square at x 15..65, y 75..125 and
-// white paper at y 70 between the grey ramp and the square. The view shows A4 (8.5 x 11.69 in) in
-// its 267 x 365 client at zoom 1.0, so a frame drawn from view (x0, y0) to (x1, y1) covers
-// x0 / 267 x 8.5 in ... and y0 / 365 x 11.69 in ... of the glass.
-#include <gtest/gtest.h>
+// Scanning from the window through the real host: what the host receives of the frames drawn on
+// the preview, the refused scans and the repeat guard.
+#include "ScanWindowFixture.h"
 
-#include <windows.h>
-
-#include <cmath>
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "HostSession.h"
-#include "MessageBoxWatcher.h"
-#include "ScanBitmap.h"
 #include "Screenshot.h"
 #include "WindowDriver.h"
 
 using namespace z58win;
-
-namespace {
-
-constexpr int kViewId = 1000, kModeButton = 10002, kPreviewButton = 10014, kScanButton = 10015;
-constexpr int kColourMode = 10025, kResolution = 10026;
-constexpr int kBw = 0, kGrey = 1, kColour = 3;  // colour-mode combo items
-constexpr int kDpi100 = 1, kDpi150 = 2;         // resolution combo items
-
-// One "frame n: W x H pixels, X x Y dpi, B bits ..." line of the host.
-struct HostFrame {
-    int number = 0, width = 0, height = 0, xDpi = 0, bits = 0;
-};
-std::vector<HostFrame> Frames(const std::string& output) {
-    std::vector<HostFrame> frames;
-    size_t at = 0;
-    while ((at = output.find("frame ", at)) != std::string::npos) {
-        HostFrame f;
-        int yDpi = 0;
-        if (std::sscanf(output.c_str() + at, "frame %d: %d x %d pixels, %d x %d dpi, %d bits", &f.number, &f.width,
-                        &f.height, &f.xDpi, &yDpi, &f.bits) == 6)
-            frames.push_back(f);
-        at += 6;
-    }
-    return frames;
-}
-
-// A frame in view pixels and what the host should receive of it.
-struct ViewFrame {
-    int x0, y0, x1, y1;
-    double LeftMm() const { return x0 / 267.0 * 8.5 * 25.4; }
-    double TopMm() const { return y0 / 365.0 * 11.69 * 25.4; }
-    // Black-and-white images come in whole 32-pixel groups, rounded down.
-    int Width(int dpi, int bits) const { return Whole(static_cast<int>((x1 - x0) / 267.0 * 8.5 * dpi), bits); }
-    int Height(int dpi, int bits) const { return Whole(static_cast<int>((y1 - y0) / 365.0 * 11.69 * dpi), bits); }
-    static int Whole(int n, int bits) { return bits == 1 ? n / 32 * 32 : n; }
-    // A glass point (mm) in the scanned image.
-    POINT At(double xMm, double yMm, int dpi) const {
-        return {static_cast<int>((xMm - LeftMm()) / 25.4 * dpi), static_cast<int>((yMm - TopMm()) / 25.4 * dpi)};
-    }
-};
-
-int Luma(COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; }
-bool IsGrey(COLORREF c) { return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c); }
-std::string Describe(COLORREF c) {
-    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
-}
-
-// The General Setting page: the main dialog's child dialog with the colour-mode combo.
-BOOL CALLBACK FindPage(HWND w, LPARAM out) {
-    if (GetDlgItem(w, kColourMode) && GetDlgItem(w, kResolution)) {
-        *reinterpret_cast<HWND*>(out) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND SettingPage(HWND main) {
-    HWND page = nullptr;
-    EnumChildWindows(main, FindPage, reinterpret_cast<LPARAM>(&page));
-    return page;
-}
-
-class ScanWindow : public ::testing::Test {
-public:
-    ScanWindow() : folder("en") {}
-    void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
-
-    // Advanced mode and a preview; the view's window.
-    // Advanced mode (the window starts in the mode it was left in).
-    static void Advanced(HWND main) {
-        if (!IsWindowVisible(GetDlgItem(main, kScanButton))) Click(main, kModeButton);
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
-    }
-
-    HWND AdvancedPreview(HostSession& host, HWND main) {
-        Advanced(main);
-        Click(main, kPreviewButton);
-        EXPECT_TRUE(WaitUntil([&] {
-            return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, kPreviewButton));
-        }, 60000)) << host.Output() << host.Errors();
-        HWND view = GetDlgItem(main, kViewId);
-        RECT client{};
-        GetClientRect(view, &client);
-        EXPECT_EQ(client.right, 267);
-        EXPECT_EQ(client.bottom, 365);
-        EXPECT_TRUE(Activate(main));
-        return view;
-    }
-
-    void Choose(HWND main, int mode, int resolution) {
-        HWND page = SettingPage(main);
-        ASSERT_NE(page, nullptr);
-        ChooseComboItem(page, kColourMode, mode);
-        ChooseComboItem(page, kResolution, resolution);
-        ASSERT_TRUE(WaitUntil([&] {
-            return ComboSelection(GetDlgItem(page, kColourMode)) == mode &&
-                   ComboSelection(GetDlgItem(page, kResolution)) == resolution;
-        }, 3000));
-    }
-
-    // Scan pressed; the host's frames once `total` have come and the window is enabled again.
-    std::vector<HostFrame> ScanUntil(HostSession& host, HWND main, size_t total,
-                                     const z58test::MessageBoxWatcher& boxes) {
-        ClickScan(main);
-        return WaitForFrames(host, main, total, boxes);
-    }
-
-    // The host's frames once `total` have come and the window is enabled again.
-    std::vector<HostFrame> WaitForFrames(HostSession& host, HWND main, size_t total,
-                                         const z58test::MessageBoxWatcher& boxes) {
-        const bool came = WaitUntil([&] { return Frames(host.Output()).size() >= total || !host.Running(); }, 180000);
-        if (!came) Screenshot::OfWindow(main).Save(ArtefactPath("scan-missing-" + std::to_string(total) + ".bmp"));
-        EXPECT_TRUE(came) << host.Errors() << (boxes.Count() ? boxes.Seen().back().text : std::string("no box"));
-        WaitUntil([&] { return !host.Running() || IsWindowEnabled(GetDlgItem(main, kScanButton)) != 0; }, 20000);
-        return Frames(host.Output());
-    }
-
-    // Scan pressed once the button's repeat guard (1000 ms since it last started a scan) is over.
-    void ClickScan(HWND main) {
-        WaitUntil([&] { return GetTickCount() - lastScanClick > 1100; }, 2000);
-        Click(main, kScanButton);
-        lastScanClick = GetTickCount();
-    }
-
-    std::string Image(int n) const { return folder.File(n <= 1 ? "scan.bmp" : "scan-" + std::to_string(n) + ".bmp"); }
-
-    // The received frame n against the drawn frame at the dpi: its size and the chart at its place.
-    void CheckImage(const HostFrame& f, const ViewFrame& v, int dpi, int bits) {
-        SCOPED_TRACE("frame " + std::to_string(f.number));
-        // A pixel of the view is 3 to 5 pixels of the image: the frame's truncations on the way.
-        const int w = v.Width(dpi, bits), h = v.Height(dpi, bits), slack = bits == 1 ? 32 : 8;
-        EXPECT_NEAR(f.width, w, slack + w / 100);
-        EXPECT_NEAR(f.height, h, slack + h / 100);
-        EXPECT_EQ(f.xDpi, dpi);
-        EXPECT_EQ(f.bits, bits);
-        const ScanBitmap bmp = ScanBitmap::FromFile(Image(f.number));
-        ASSERT_TRUE(bmp.Valid()) << Image(f.number);
-        EXPECT_EQ(bmp.Width(), f.width);
-        EXPECT_EQ(bmp.Height(), f.height);
-        // The chart where the frame holds it: black inside the registration square, white paper
-        // right of it, the red, green and blue patches in colour.
-        auto inside = [&](POINT p) { return p.x >= 3 && p.y >= 3 && p.x < f.width - 3 && p.y < f.height - 3; };
-        const POINT white = v.At(75, 100, dpi);
-        if (inside(white)) {
-            const COLORREF c = bmp.At(white.x, white.y);
-            EXPECT_GT(Luma(c), 190) << "paper: " << Describe(c);
-            if (bits == 8) EXPECT_TRUE(IsGrey(c)) << Describe(c);
-        }
-        for (double x : {23.0, 40.0, 57.0}) {
-            const POINT black = v.At(x, 100, dpi);
-            if (inside(black))
-                EXPECT_LT(Luma(bmp.At(black.x, black.y)), 60) << "square at " << x << ": " << Describe(bmp.At(black.x, black.y));
-        }
-        const POINT red = v.At(25, 25, dpi), green = v.At(45, 25, dpi), blue = v.At(65, 25, dpi);
-        if (bits == 24 && inside(red) && inside(blue)) {
-            const COLORREF r = bmp.At(red.x, red.y), g = bmp.At(green.x, green.y), b = bmp.At(blue.x, blue.y);
-            EXPECT_TRUE(GetRValue(r) > 150 && GetGValue(r) < 110 && GetBValue(r) < 110) << "red " << Describe(r);
-            EXPECT_TRUE(GetGValue(g) > 150 && GetRValue(g) < 110 && GetBValue(g) < 110) << "green " << Describe(g);
-            EXPECT_TRUE(GetBValue(b) > 150 && GetRValue(b) < 110 && GetGValue(b) < 110) << "blue " << Describe(b);
-        }
-    }
-
-    ModuleFolder folder;
-    DWORD lastScanClick = GetTickCount() - 5000;
-};
-
-}  // namespace
+using namespace scanwin;
 
 TEST_F(ScanWindow, TheFrameDrawnResizedAndMovedIsTheAreaTheHostReceives) {
     HostSession host(folder, {"--xfer", "native", "--frames", "4"});
@@ -194,36 +15,30 @@ TEST_F(ScanWindow, TheFrameDrawnResizedAndMovedIsTheAreaTheHostReceives) {
     z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
     HWND view = AdvancedPreview(host, main);
 
-    // The whole preview (267 x 365) is the selection: its bottom-right corner dragged by
-    // (-145, -183), its top-left one by (5, 5) (the rulers lie over the view's first pixels).
-    DragMouse(view, {265, 363}, {120, 180});
-    DragMouse(view, {3, 3}, {8, 8});
-    const ViewFrame resized = {5, 5, 122, 182};
-    Choose(main, kColour, kDpi100);
-    std::vector<HostFrame> frames = ScanUntil(host, main, 1, boxes);
-    ASSERT_EQ(frames.size(), 1u);
-    CheckImage(frames[0], resized, 100, 24);
-
-    // A press outside the selection draws a new one, from the press point up and left.
-    DragMouse(view, {200, 300}, {20, 40});
-    const ViewFrame drawn = {20, 40, 200, 300};
-    Choose(main, kColour, kDpi150);
-    frames = ScanUntil(host, main, 2, boxes);
-    ASSERT_EQ(frames.size(), 2u);
-    CheckImage(frames[1], drawn, 150, 24);
-
-    // A press inside moves it.
-    DragMouse(view, {110, 170}, {98, 138});
-    const ViewFrame moved = {8, 8, 188, 268};
-    Choose(main, kGrey, kDpi100);
-    frames = ScanUntil(host, main, 3, boxes);
-    ASSERT_EQ(frames.size(), 3u);
-    CheckImage(frames[2], moved, 100, 8);
-
-    Choose(main, kBw, kDpi150);
-    frames = ScanUntil(host, main, 4, boxes);
-    ASSERT_EQ(frames.size(), 4u);
-    CheckImage(frames[3], moved, 150, 1);
+    // The whole preview (267 x 365) is the selection. Each case drags the mouse, chooses the mode
+    // and resolution and scans; the host's next frame is the frame the drags leave.
+    const struct {
+        const char* what;
+        std::vector<std::pair<POINT, POINT>> drags;
+        ViewFrame frame;
+        int mode, resolution, dpi, bits;
+    } cases[] = {
+        // Its bottom-right corner dragged by (-145, -183), its top-left one by (5, 5) (the rulers
+        // lie over the view's first pixels).
+        {"resized", {{{265, 363}, {120, 180}}, {{3, 3}, {8, 8}}}, {5, 5, 122, 182}, kColour, kDpi100, 100, 24},
+        // A press outside the selection draws a new one, from the press point up and left.
+        {"drawn", {{{200, 300}, {20, 40}}}, {20, 40, 200, 300}, kColour, kDpi150, 150, 24},
+        // A press inside moves it.
+        {"moved", {{{110, 170}, {98, 138}}}, {8, 8, 188, 268}, kGrey, kDpi100, 100, 8},
+        {"moved, black and white", {}, {8, 8, 188, 268}, kBw, kDpi150, 150, 1},
+    };
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& d : c.drags) DragMouse(view, d.first, d.second);
+        Choose(main, c.mode, c.resolution);
+        ScanAndCheck(host, main, ++n, boxes, c.frame, c.dpi, c.bits);
+    }
     EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
     EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
 }
@@ -251,11 +66,9 @@ TEST_F(ScanWindow, RefusedScansAndTheRepeatGuard) {
     Click(main, kScanButton);
     Click(main, kScanButton);
     lastScanClick = GetTickCount();
-    std::vector<HostFrame> frames = WaitForFrames(host, main, 1, boxes);
+    const std::vector<HostFrame> frames = WaitForFrames(host, main, 1, boxes);
     ASSERT_EQ(frames.size(), 1u);
-    frames = ScanUntil(host, main, 2, boxes);
-    ASSERT_EQ(frames.size(), 2u) << "the second of the quick clicks scans nothing: " << host.Output();
-    CheckImage(frames[1], {20, 40, 250, 350}, 100, 24);
+    ScanAndCheck(host, main, 2, boxes, {20, 40, 250, 350}, 100, 24);
     EXPECT_EQ(boxes.Count(), 1u);
     Click(main, 10001);
     EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);

@@ -178,6 +178,8 @@ private:
     // Inside the tool's area the tool's cursor (through the main dialog), else the arrow.
     void ShowToolOrArrow(bool inside, UINT cursor, int tool);
     void DrawTrackingOutline(CDC* dc, const CRect& r);
+    // The adjustment pages' part of a job's load: every channel's values, the current channel shown.
+    void LoadAdjustmentsIntoPages(const JobRecord& r);
     // A drawn frame of at least 1 x 1 pixel appended as a job (the pages' values as its start).
     void AddDrawnJob(const CRect& frame);
     // The job list's size after a change; g_JobCount follows.

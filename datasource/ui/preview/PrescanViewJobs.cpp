@@ -4,7 +4,11 @@
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
 #include "FrameValues.h"
+#include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
+#include "HsbDlg.h"
+#include "ImageAdjustDlg.h"
+#include "LevelDlg.h"
 #include "JobAdjustments.h"
 #include "MainDlg.h"
 #include "PrescanView.h"
@@ -101,11 +105,41 @@ void CPrescanView::CaptureJob(JobRecord* out) {
     r.descreen = page->m_descreen;
     r.autoCrop = page->GetAutoCut();
     r.autoAdjust = main->IsFilmStripView() ? 0 : page->GetAutoAdjust();
-    // The adjustment pages' values join with the image adjustments; until then a record holds the
-    // neutral ones, with the General Adjust page's threshold.
-    NeutralAdjustments(r);
-    if (CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg()) r.threshold = adjust->GetThreshold();
-    r.anyModified = main->IsAutoAdjust() ? 1 : 0;
+    CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg();
+    CCurvesDlg* curves = main->GetCurvesDlg();
+    CLevelDlg* level = main->GetLevelDlg();
+    CHsbDlg* hsb = main->GetHsbDlg();
+    if (!adjust || !curves || !level || !hsb) {
+        // The pages are made with the Image Adjust page; before that a record holds the neutral
+        // adjustments.
+        NeutralAdjustments(r);
+        r.anyModified = main->IsAutoAdjust() ? 1 : 0;
+        return;
+    }
+    if (r.colourModeIndex > 0) r.sharpness = adjust->GetSharpness();
+    for (int c = 0; c < 4; ++c) {
+        r.brightness[c] = adjust->GetBrightness(c);
+        r.contrast[c] = adjust->GetContrast(c);
+        r.gamma[c] = adjust->GetGamma(c);
+    }
+    r.threshold = adjust->GetThreshold();
+    for (int c = 0; c < 4; ++c) {
+        curves->GetLut(c, r.curves[c]);
+        r.curvePoint1[c] = {curves->GetPoint1X(c), curves->GetPoint1Y(c)};
+        r.curvePoint2[c] = {curves->GetPoint2X(c), curves->GetPoint2Y(c)};
+    }
+    r.curvesModified = curves->IsModified();
+    for (int c = 0; c < 4; ++c) {
+        r.levelOutBlack[c] = level->GetOutputBlack(c);
+        r.levelOutWhite[c] = level->GetOutputWhite(c);
+        r.levelInBlack[c] = level->GetInputBlack(c);
+        r.levelInWhite[c] = level->GetInputWhite(c);
+        r.levelGamma[c] = level->GetGamma(c);
+        r.hsbBrightness[c] = hsb->GetBrightness(c);
+        r.hue[c] = hsb->GetHue(c);
+        r.saturation[c] = hsb->GetSaturation(c);
+    }
+    r.anyModified = adjust->IsModified() || level->IsModified() || main->IsAutoAdjust() ? 1 : 0;
 }
 
 void CPrescanView::LoadJobIntoPages(int job, int redraw) {
@@ -125,8 +159,81 @@ void CPrescanView::LoadJobIntoPages(int job, int redraw) {
         if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1 && r.customResolution != 0) page->ShowCustomEntry();
         if (!film) page->UpdateDescreenState();
     }
+    LoadAdjustmentsIntoPages(r);
     main->RefreshPreview();
     if (redraw) Invalidate(TRUE);
+}
+
+void CPrescanView::LoadAdjustmentsIntoPages(const JobRecord& r) {
+    CMainDlg* main = Main();
+    CImageAdjustDlg* container = main->GetImageAdjustDlg();
+    CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg();
+    CCurvesDlg* curves = main->GetCurvesDlg();
+    CLevelDlg* level = main->GetLevelDlg();
+    CHsbDlg* hsb = main->GetHsbDlg();
+    if (!adjust || !curves || !level || !hsb) return;
+    const bool film = main->IsFilmMode() != 0;
+    const int ch = container->GetChannelSelection(), mode = r.colourModeIndex;
+    container->UpdateChannelCombo(ch);
+
+    for (int c = 0; c < 4; ++c) {
+        adjust->SetBrightness(c, r.brightness[c]);
+        adjust->SetContrast(c, r.contrast[c]);
+        adjust->SetGamma(c, r.gamma[c]);
+    }
+    adjust->SetEditValues(r.brightness[ch], r.contrast[ch], r.gamma[ch]);
+    adjust->SetThreshold(r.threshold);
+    const bool colour = mode > (g_EightBitHost ? 1 : 2);
+    if (colour && !film) {
+        adjust->SetSharpnessChoice(r.sharpness);
+        main->EnableColorChoice(1);
+    } else {
+        main->EnableColorChoice(0);
+    }
+    adjust->ShowThresholdControls(mode <= 0);
+    adjust->MoveBrightnessSlider(r.brightness[ch]);
+    adjust->MoveContrastSlider(r.contrast[ch]);
+    adjust->MoveGammaSlider(static_cast<int>(r.gamma[ch] * 10.0f + 0.5f));
+    adjust->MoveThresholdSlider(r.threshold);
+    main->EnableAdjustControls(mode != 0);
+    curves->SetLocked(mode == 0);
+    if (adjust->GetSafeHwnd()) adjust->ShowValues();
+
+    for (int c = 0; c < 4; ++c) curves->SetLut(c, r.curves[c]);
+    curves->LoadWorkingLut(ch);
+    for (int c = 0; c < 4; ++c)
+        curves->SetPoints(c, r.curvePoint1[c].x, r.curvePoint1[c].y, r.curvePoint2[c].x, r.curvePoint2[c].y);
+    curves->LoadPoints(ch);
+    curves->SetModified(r.curvesModified);
+
+    for (int c = 0; c < 4; ++c) {
+        level->SetOutputBlack(c, r.levelOutBlack[c]);
+        level->SetOutputWhite(c, r.levelOutWhite[c]);
+        level->SetInputBlack(c, r.levelInBlack[c]);
+        level->SetInputWhite(c, r.levelInWhite[c]);
+        level->SetGamma(c, r.levelGamma[c]);
+    }
+    level->LoadOutputValues(ch);
+    level->LoadInputValues(ch);
+    level->ShowChannel(ch);
+
+    for (int c = 0; c < 4; ++c) {
+        hsb->SetBrightness(c, r.hsbBrightness[c]);
+        hsb->SetHue(c, r.hue[c]);
+        hsb->SetSaturation(c, r.saturation[c]);
+    }
+    hsb->SetEditValues(ch);
+    hsb->UpdateForMode(ch);
+    if (hsb->GetSafeHwnd()) {
+        hsb->ShowValues();
+        if (!film) ::EnableWindow(::GetDlgItem(hsb->m_hWnd, IDC_HSB_BRIGHTNESS), mode > 0);
+    }
+
+    for (CWnd* page : {static_cast<CWnd*>(adjust), static_cast<CWnd*>(curves), static_cast<CWnd*>(level),
+                       static_cast<CWnd*>(hsb)})
+        if (page->GetSafeHwnd() && page->IsWindowVisible()) page->Invalidate(TRUE);
+    adjust->SetModified(r.anyModified);
+    level->SetModified(r.anyModified);
 }
 
 void CPrescanView::ApplyJobRecord(const JobRecord& r, int job) {

@@ -1,0 +1,112 @@
+// Scanning from the window through the real host: z58scan --ui with the simulated scanner, whose
+// chart lies on the glass (millimetres from the glass origin) with its red, green and blue patches
+// at x 15..35, 35..55, 55..75, y 15..35, the grey ramp of 11 steps of 15 mm from x 15 at y 45..65
+// (step i has the value round(255 i / 10)), the black registration square at x 15..65, y 75..125
+// and white paper at y 70 between the ramp and the square. The view shows A4 (8.5 x 11.69 in) in
+// its 267 x 365 client at zoom 1.0, so a frame drawn from view (x0, y0) to (x1, y1) covers
+// x0 / 267 x 8.5 in ... and y0 / 365 x 11.69 in ... of the glass.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostSession.h"
+#include "MessageBoxWatcher.h"
+#include "ScanBitmap.h"
+
+namespace scanwin {
+
+constexpr int kViewId = 1000, kQuitButton = 10001, kModeButton = 10002, kPreviewButton = 10014,
+              kScanButton = 10015, kResetButton = 10019, kImageAdjustTab = 10021, kBatchButton = 10006;
+constexpr int kColourMode = 10025, kResolution = 10026;
+constexpr int kBw = 0, kGrey = 1, kColour = 3;    // colour-mode combo items
+constexpr int kDpi50 = 0, kDpi100 = 1, kDpi150 = 2;  // resolution combo items
+
+// One "frame n: W x H pixels, X x Y dpi, B bits ..." line of the host.
+struct HostFrame {
+    int number = 0, width = 0, height = 0, xDpi = 0, bits = 0;
+};
+std::vector<HostFrame> Frames(const std::string& output);
+
+// A frame in view pixels and what the host should receive of it.
+struct ViewFrame {
+    int x0, y0, x1, y1;
+    double LeftMm() const { return x0 / 267.0 * 8.5 * 25.4; }
+    double TopMm() const { return y0 / 365.0 * 11.69 * 25.4; }
+    // Black-and-white images come in whole 32-pixel groups, rounded down.
+    int Width(int dpi, int bits) const { return Whole(static_cast<int>((x1 - x0) / 267.0 * 8.5 * dpi), bits); }
+    int Height(int dpi, int bits) const { return Whole(static_cast<int>((y1 - y0) / 365.0 * 11.69 * dpi), bits); }
+    static int Whole(int n, int bits) { return bits == 1 ? n / 32 * 32 : n; }
+    // A glass point (mm) in the scanned image.
+    POINT At(double xMm, double yMm, int dpi) const {
+        return {static_cast<int>((xMm - LeftMm()) / 25.4 * dpi), static_cast<int>((yMm - TopMm()) / 25.4 * dpi)};
+    }
+};
+
+int Luma(COLORREF c);
+bool IsGrey(COLORREF c);
+std::string Describe(COLORREF c);
+
+// The General Setting page: the main dialog's child dialog with the colour-mode combo.
+HWND SettingPage(HWND main);
+
+// What the progress window showed while it was watched: each different state once, in order.
+struct ProgressSight {
+    RECT rect{};
+    bool warmUp = false, bar = false, cancel = false;  // label 1042, bar 10001, Cancel 10003 shown
+    std::wstring warmUpText, jobCounter;               // labels 1042 and 1043
+    bool operator==(const ProgressSight& o) const {
+        return EqualRect(&rect, &o.rect) && warmUp == o.warmUp && bar == o.bar && cancel == o.cancel &&
+               warmUpText == o.warmUpText && jobCounter == o.jobCounter;
+    }
+};
+
+// Watches the host's progress window (the pop-up with the Cancel button 10003) from a thread of
+// its own until it is stopped.
+class ProgressWatcher {
+public:
+    ProgressWatcher(DWORD process, HWND main);
+    ~ProgressWatcher();
+    std::vector<ProgressSight> Stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+class ScanWindow : public ::testing::Test {
+public:
+    ScanWindow() : folder("en") {}
+    void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
+
+    // Advanced mode (the window starts in the mode it was left in).
+    static void Advanced(HWND main);
+    // Advanced mode and a preview; the view's window.
+    HWND AdvancedPreview(z58win::HostSession& host, HWND main);
+    // The colour mode and resolution chosen on the General Setting page.
+    void Choose(HWND main, int mode, int resolution);
+    // Scan pressed; the host's frames once `total` have come and the window is enabled again.
+    std::vector<HostFrame> ScanUntil(z58win::HostSession& host, HWND main, size_t total,
+                                     const z58test::MessageBoxWatcher& boxes);
+    // The host's frames once `total` have come and the window is enabled again.
+    std::vector<HostFrame> WaitForFrames(z58win::HostSession& host, HWND main, size_t total,
+                                         const z58test::MessageBoxWatcher& boxes);
+    // Scan pressed once the button's repeat guard (1000 ms since it last started a scan) is over.
+    void ClickScan(HWND main);
+    // The file of the host's frame n.
+    std::string Image(int n) const;
+    // The received frame n against the drawn frame at the dpi: its size and the chart at its place.
+    void CheckImage(const HostFrame& f, const ViewFrame& v, int dpi, int bits);
+    // Scan pressed; the host's frame n, which must come, checked against the drawn frame.
+    void ScanAndCheck(z58win::HostSession& host, HWND main, size_t n, const z58test::MessageBoxWatcher& boxes,
+                      const ViewFrame& v, int dpi, int bits);
+
+    z58win::ModuleFolder folder;
+    DWORD lastScanClick = GetTickCount() - 5000;
+};
+
+}  // namespace scanwin
