@@ -1,12 +1,26 @@
 // Scanning from the window through the real host: what the host receives of the frames drawn on
-// the preview, the refused scans and the repeat guard.
+// the preview, the refused scans and the repeat guard, several job frames in one session, the
+// scanner missing from the still-image list, and the progress window during a scan.
 #include "ScanWindowFixture.h"
+
+#include <fstream>
 
 #include "Screenshot.h"
 #include "WindowDriver.h"
 
 using namespace z58win;
 using namespace scanwin;
+
+namespace {
+// The lines of a text file that contain the text.
+size_t CountLines(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line)) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+}  // namespace
 
 TEST_F(ScanWindow, TheFrameDrawnResizedAndMovedIsTheAreaTheHostReceives) {
     HostSession host(folder, {"--xfer", "native", "--frames", "4"});
@@ -72,4 +86,145 @@ TEST_F(ScanWindow, RefusedScansAndTheRepeatGuard) {
     EXPECT_EQ(boxes.Count(), 1u);
     Click(main, 10001);
     EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+}
+
+TEST_F(ScanWindow, TwoAndThreeJobFramesGiveThatManyImagesEachWithItsOwnSettings) {
+    HostSession host(folder, {"--xfer", "native", "--frames", "5"});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    HWND view = AdvancedPreview(host, main);
+
+    // The selection, in colour at 100 dpi, becomes the first job of the batch; the multi-scan
+    // panel sits left of the dialog, off the view.
+    DragMouse(view, {265, 363}, {120, 180});
+    DragMouse(view, {3, 3}, {8, 8});
+    const ViewFrame first = {5, 5, 122, 182}, second = {150, 200, 250, 330}, third = {150, 40, 250, 150};
+    Choose(main, kColour, kDpi100);
+    Click(main, kBatchButton);
+    HWND panel = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (panel = FindTopLevel(host.ProcessId(), [&](HWND w) {
+                    RECT r{};
+                    GetWindowRect(w, &r);
+                    return w != main && r.right - r.left == 200 && r.bottom - r.top == 505;
+                })) != nullptr;
+    }, 5000));
+    RECT panelRect{}, viewRect{};
+    GetWindowRect(panel, &panelRect);
+    GetWindowRect(view, &viewRect);
+    RECT overlap{};
+    EXPECT_FALSE(IntersectRect(&overlap, &panelRect, &viewRect)) << "the panel covers the view";
+    ASSERT_TRUE(Activate(main));
+
+    // A frame drawn takes the pages' settings; the settings chosen then are the current job's.
+    DragMouse(view, {second.x0, second.y0}, {second.x1, second.y1});
+    Choose(main, kGrey, kDpi150);
+    ProgressWatcher twoJobs(host.ProcessId(), main);
+    std::vector<HostFrame> frames = ScanUntil(host, main, 2, boxes);
+    ASSERT_EQ(frames.size(), 2u) << host.Output();
+    CheckImage(frames[0], first, 100, 24);
+    CheckImage(frames[1], second, 150, 8);
+
+    DragMouse(view, {third.x0, third.y0}, {third.x1, third.y1});
+    Choose(main, kBw, kDpi100);
+    frames = ScanUntil(host, main, 5, boxes);
+    const std::vector<ProgressSight> sights = twoJobs.Stop();
+    ASSERT_EQ(frames.size(), 5u) << host.Output();
+    CheckImage(frames[2], first, 100, 24);
+    CheckImage(frames[3], second, 150, 8);
+    CheckImage(frames[4], third, 100, 1);
+    EXPECT_EQ(frames[4].number, 3) << "the three frames of one transfer";
+
+    // Each job's progress window counted it.
+    std::vector<std::wstring> counters;
+    for (const ProgressSight& p : sights)
+        if (!p.jobCounter.empty() && (counters.empty() || counters.back() != p.jobCounter))
+            counters.push_back(p.jobCounter);
+    const std::vector<std::wstring> want = {L"Scan Job:1/2", L"Scan Job:2/2", L"Scan Job:1/3", L"Scan Job:2/3",
+                                            L"Scan Job:3/3"};
+    EXPECT_EQ(counters, want);
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+}
+
+TEST_F(ScanWindow, WithoutTheScannerInTheStillImageListTheScanIsRefused) {
+    HostSession host(folder, {"--xfer", "native"}, {{"Z58_STI_MODE", "empty"}});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    Advanced(main);
+    ClickScan(main);
+    ASSERT_TRUE(boxes.WaitFor(1, 10000));
+    EXPECT_EQ(boxes.Seen()[0].wideText, L"Please make sure that the scanner is connected correctly.");
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE) << "the host closes the source on its request";
+    EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
+    EXPECT_EQ(folder.CountLogLines({"notify XFERREADY"}), 0) << "no transfer";
+    EXPECT_TRUE(Frames(host.Output()).empty()) << host.Output();
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(ScanWindow, TheProgressWindowAndCancel) {
+    const std::string trace = folder.File("sim-trace.txt");
+    HostSession host(folder, {"--xfer", "memory", "--frames", "1"}, {{"Z58_SIMULATOR_TRACE", trace}});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    Advanced(main);
+
+    // Without a preview the whole page is scanned: colour at 300 dpi, long enough to cancel.
+    Choose(main, kColour, 4);
+    ProgressWatcher watcher(host.ProcessId(), main);
+    ClickScan(main);
+    HWND progress = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        progress = FindDialogWith(host.ProcessId(), 10003, main);
+        return progress && IsWindowVisible(GetDlgItem(progress, 10001)) && IsWindowEnabled(GetDlgItem(progress, 10003));
+    }, 60000)) << host.Output();
+    const size_t homesBefore = CountLines(trace, "auto home");
+    Click(progress, 10003);
+    EXPECT_TRUE(WaitUntil([&] { return host.Output().find("cancelled by the source") != std::string::npos; }, 20000))
+        << host.Output();
+    // A cancelled scan ends in a close request, on which the host closes the source.
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    const std::vector<ProgressSight> sights = watcher.Stop();
+    EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
+    EXPECT_GT(CountLines(trace, "auto home"), homesBefore) << "the carriage returns after the cancel";
+
+    // The window at the screen's centre, 400 x 175: first the warm-up face (its text, no bar, no
+    // Cancel), then the scanning face with the bar, the Cancel button and the job counter.
+    ASSERT_FALSE(sights.empty());
+    const int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
+    const ProgressSight* warm = nullptr;
+    const ProgressSight* scanning = nullptr;
+    for (const ProgressSight& p : sights) {
+        EXPECT_EQ(p.rect.left, sx / 2 - 200);
+        EXPECT_EQ(p.rect.top, sy / 2 - 87);
+        EXPECT_EQ(p.rect.right - p.rect.left, 400);
+        EXPECT_EQ(p.rect.bottom - p.rect.top, 175);
+        if (p.warmUp && !warm) warm = &p;
+        if (p.bar && p.cancel && !scanning) scanning = &p;
+    }
+    ASSERT_NE(warm, nullptr) << "no warm-up face";
+    EXPECT_EQ(warm->warmUpText, L"Warm up. Please wait......");
+    EXPECT_FALSE(warm->bar);
+    EXPECT_FALSE(warm->cancel);
+    ASSERT_NE(scanning, nullptr) << "no scanning face";
+    EXPECT_FALSE(scanning->warmUp);
+    EXPECT_EQ(scanning->jobCounter, L"Scan Job: 1/1");
+
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+
+    // The next scan works: a frame of the chart at 100 dpi.
+    HostSession next(folder, {"--xfer", "native"});
+    main = next.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << next.Errors();
+    z58test::MessageBoxWatcher nextBoxes(IDOK, 20, next.ProcessId());
+    HWND view = AdvancedPreview(next, main);
+    DragMouse(view, {265, 363}, {120, 180});
+    DragMouse(view, {3, 3}, {8, 8});
+    Choose(main, kColour, kDpi100);
+    ScanAndCheck(next, main, 1, nextBoxes, {5, 5, 122, 182}, 100, 24);
+    EXPECT_NE(next.WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(nextBoxes.Count(), 0u) << (nextBoxes.Count() ? nextBoxes.Seen()[0].text : "");
 }

@@ -82,7 +82,9 @@ int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
     return n;
 }
 
-HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments) : m_folder(folder) {
+HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments,
+                         const Environment& environment)
+    : m_folder(folder) {
     // The child inherits the environment: the stand-ins find the folder and write their logs there.
     SetEnvironmentVariableA("Z58_DSM_PATH", folder.Path().c_str());
     SetEnvironmentVariableA("Z58_DSM_LOG", folder.DsmLog().c_str());
@@ -91,8 +93,10 @@ HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::stri
     SetEnvironmentVariableA("Z58_SIMULATOR", "default");
     std::string command = "\"" + ProgramFolder() + "z58scan.exe\" --ui --out \"" + folder.File("scan.bmp") + "\"";
     for (const std::string& a : arguments) command += " " + a;
+    for (const auto& v : environment) SetEnvironmentVariableA(v.first.c_str(), v.second.c_str());
     const z58test::StartedProcess child =
         z58test::StartProcess(command, folder.File("host.out"), folder.File("host.err"), ProgramFolder().c_str());
+    for (const auto& v : environment) SetEnvironmentVariableA(v.first.c_str(), nullptr);
     m_process = child.process;
     m_processId = child.id;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProductFolder.h"
@@ -49,8 +50,12 @@ private:
 
 class HostSession {
 public:
+    // Variables for the host's environment only (name, value), e.g. the still-image service's
+    // Z58_STI_MODE or the simulator's Z58_SIMULATOR_TRACE.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
     // Starts z58scan --ui with the extra arguments (z58scan's options) against the folder.
-    HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {});
+    HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {},
+                const Environment& environment = {});
     // A host still running is asked to quit (the window's Quit), then ended.
     ~HostSession();
     HostSession(const HostSession&) = delete;
