@@ -151,16 +151,34 @@ TEST_P(ImageAdjustPages, TabsShowOnePageAtATimeWithTheChannelCombo) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ComboItem(sharpness, i), String(126 + i));
     EXPECT_EQ(ComboSelection(sharpness), 1) << "Sharpen";
 
-    // Black and white chosen on the General Setting page: the HSB page keeps its brightness edit
-    // disabled.
+    // Black and white chosen on the General Setting page: every panel in that mode, the General
+    // Adjust page with its threshold; the HSB page keeps its brightness edit disabled.
     Click(main, 10020);
     ChooseComboItem(GetDlgItem(main, 10074), 10025, 0);
     Click(main, 10021);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(adjust) != 0; }, 5000));
-    ShowTab(3);
+    for (int t : {0, 1, 2, 3}) {
+        SCOPED_TRACE(std::string(kTabs[t].name) + " in black and white");
+        ShowTab(t);
+        MoveMouse(GetDesktopWindow(), 1, 1);
+        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Screenshot shot;
+        auto shows = [&] {
+            shot = Screenshot::OfWindow(adjust);
+            for (const expect::PageFace& f : expect::kAdjustBlackAndWhiteFaces)
+                if (f.page == kTabs[t].page && !ShowsSignature(shot, Page(f.page), f.x, f.y, f.bitmap, language))
+                    return false;
+            for (int k = 0; k < 4; ++k)
+                if (!ShowsSignature(shot, adjust, kTabX[k], 12, k == t ? kTabs[k].pressed : kTabs[k].normal, language))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(WaitUntil(shows, 5000)) << "the page's faces in black and white";
+        EXPECT_TRUE(shot.Save(ArtefactPath("imageadjust-" + std::string(kTabs[t].name) + "-bw-" + Short(language) +
+                                           ".bmp")));
+    }
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(Edit(kHsb, 10108)); }, 5000));
-    const Screenshot bw = Screenshot::OfWindow(adjust);
-    EXPECT_TRUE(bw.Save(ArtefactPath("imageadjust-hsb-bw-" + Short(language) + ".bmp")));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(adjust, 10034))) << "no channel combo in black and white";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ImageAdjustPages, ::testing::Values("en", "zh-CN"),
