@@ -1,9 +1,11 @@
 // The tone a window scan carries: the General Adjust and Curves values typed into the Image Adjust
-// page reach the scanned image through the job's tone tables. Expected values come from the table
+// page reach the scanned image through the job's tone tables, and its sharpening choice and
+// black-and-white threshold reach the scan too. Expected values come from the table
 // rules applied to the unadjusted scan of the same area: gamma g maps e to ceil((e / 255)^(1 / g)
 // x 255), brightness b to e + b, contrast c >= 0 to ceil(e k + m - m k) with k = 255 / (255 - 2c)
 // and m the mean luma (19 r + 38 g + 7 b) / 64 of the unadjusted 50-dpi preview, each limited to
 // 0..255; a curve is the cubic through (0, 0), its two points and (255, 255), truncated.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -17,17 +19,18 @@ using namespace scanwin;
 namespace {
 
 enum { kImageAdjust = 10080, kGeneralPage = 10105, kCurvesPage = 10107, kCurvesTab = 10031 };
-enum { kBrightness = 10040, kGamma = 10042, kContrast = 10047, kCurveOutput = 10043 };
+enum { kBrightness = 10040, kGamma = 10042, kContrast = 10047, kThreshold = 10049, kSharpness = 10102, kCurveOutput = 10043 };
 
-// The ramp's eleven steps: the mean of each channel over the middle of each step (8 x 10 mm), and
-// the same of the pixels mapped through a table.
+// The ramp's eleven steps at 50 dpi: the mean of each channel over the middle of each step (8 mm
+// wide, twice the half height high about y 55 mm), and the same of the pixels mapped through a
+// table.
 struct Wedge {
     double mean[11][3] = {};
 };
-Wedge Measure(const ScanBitmap& bmp, const ViewFrame& v, const std::function<int(int)>& table) {
+Wedge Measure(const ScanBitmap& bmp, const ViewFrame& v, const std::function<int(int)>& table, double halfMm = 5) {
     Wedge w;
     for (int i = 0; i < 11; ++i) {
-        const POINT a = v.At(22.5 + 15 * i - 4, 50, 50), b = v.At(22.5 + 15 * i + 4, 60, 50);
+        const POINT a = v.At(22.5 + 15 * i - 4, 55 - halfMm, 50), b = v.At(22.5 + 15 * i + 4, 55 + halfMm, 50);
         int n = 0;
         for (int y = a.y; y <= b.y; ++y)
             for (int x = a.x; x <= b.x; ++x, ++n) {
@@ -101,20 +104,19 @@ public:
 
     // The unadjusted scan of the ramp in the mode, then one scan for each adjustment.
     void ScanWedges(int mode);
+    // In colour: the sharpening choice None against the default Sharpen, then black and white at
+    // the default threshold and at a typed one; n frames so far.
+    void ScanSharpnessAndThreshold(const ViewFrame& ramp, const ScanBitmap& sharpened, size_t n);
 
-    HWND main = nullptr;
     Wedge colourDefault;
 };
 
 }  // namespace
 
 void ScanTone::ScanWedges(int mode) {
-    // One session for the mode's five scans (the host takes at most eight frames).
-    HostSession host(folder, {"--xfer", "native", "--frames", "5"});
-    main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    HWND view = AdvancedPreview(host, main);
+    // One session for the mode's scans (the host takes at most eight frames).
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "native", "--frames", mode == kColour ? "8" : "5"}));
+    HWND view = AdvancedPreview();
     const ScanBitmap preview = ScanBitmap::FromFile(folder.File("Preview.bmp"));
     ASSERT_TRUE(preview.Valid());
     const int m = MeanLuma(preview);
@@ -139,11 +141,11 @@ void ScanTone::ScanWedges(int mode) {
          [](int e) { return Curve(e, 80, 120, 180, 180); }},
     };
     // The window's defaults: the Reset button, then the mode at 50 dpi.
-    Click(main, kResetButton);
-    Choose(main, mode, kDpi50);
+    ResetSettings();
+    Choose(mode, kDpi50);
     size_t n = 0;
-    const std::vector<HostFrame> base = ScanUntil(host, main, ++n, boxes);
-    ASSERT_EQ(base.size(), n) << host.Output();
+    const std::vector<HostFrame> base = ScanUntil(++n);
+    ASSERT_EQ(base.size(), n) << host->Output();
     CheckImage(base.back(), ramp, 50, mode == kColour ? 24 : 8);
     const ScanBitmap unadjusted = ScanBitmap::FromFile(Image(base.back().number));
     ASSERT_TRUE(unadjusted.Valid());
@@ -160,12 +162,12 @@ void ScanTone::ScanWedges(int mode) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Click(main, kResetButton);
-        Choose(main, mode, kDpi50);
+        ResetSettings();
+        Choose(mode, kDpi50);
         ShowAdjust();
         c.set(*this);
-        const std::vector<HostFrame> frames = ScanUntil(host, main, ++n, boxes);
-        ASSERT_EQ(frames.size(), n) << host.Output();
+        const std::vector<HostFrame> frames = ScanUntil(++n);
+        ASSERT_EQ(frames.size(), n) << host->Output();
         const ScanBitmap adjusted = ScanBitmap::FromFile(Image(frames.back().number));
         ASSERT_TRUE(adjusted.Valid());
         ASSERT_EQ(adjusted.Width(), unadjusted.Width());
@@ -174,8 +176,53 @@ void ScanTone::ScanWedges(int mode) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(got.mean[i][k], want.mean[i][k], 2.5) << "step " << i << " channel " << k;
     }
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
-    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+    if (mode == kColour) ScanSharpnessAndThreshold(ramp, unadjusted, n);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Seen()[0].text : "");
+}
+
+void ScanTone::ScanSharpnessAndThreshold(const ViewFrame& ramp, const ScanBitmap& sharpened, size_t n) {
+    ResetSettings();
+    Choose(kColour, kDpi50);
+    ShowAdjust();
+    ChooseComboItem(GetDlgItem(Adjust(), kGeneralPage), kSharpness, 0);
+    std::vector<HostFrame> frames = ScanUntil(++n);
+    ASSERT_EQ(frames.size(), n) << host->Output();
+    const ScanBitmap plain = ScanBitmap::FromFile(Image(frames.back().number));
+    ASSERT_EQ(plain.Width(), sharpened.Width());
+    // Sharpening deepens every rising edge of the ramp: just left of the edge between steps k - 1
+    // and k (glass x 15 + 15 k mm) the sharpened scan is darker than the plain one.
+    const int y = ramp.At(0, 55, 50).y;
+    for (int k = 5; k <= 9; ++k) {
+        const int edge = ramp.At(15 + 15 * k, 55, 50).x;
+        int deepest = 0;
+        for (int x = edge - 3; x <= edge; ++x)
+            deepest = std::min(deepest, int(GetGValue(sharpened.At(x, y))) - int(GetGValue(plain.At(x, y))));
+        EXPECT_LE(deepest, -3) << "edge " << k << " at x " << edge;
+    }
+
+    // Black and white: a ramp step is white when the colour scan's value lies above the threshold
+    // (steps within 8 of it are left out); the image's width and height are whole multiples of 32
+    // pixels, so the last step and the ramp's lower part lie outside it.
+    for (const int threshold : {128, 50}) {
+        SCOPED_TRACE("threshold " + std::to_string(threshold));
+        ResetSettings();
+        Choose(kBw, kDpi50);
+        if (threshold != 128) {
+            ShowAdjust();
+            Type(Edit(kGeneralPage, kThreshold), L"0" + std::to_wstring(threshold), std::to_wstring(threshold));
+        }
+        frames = ScanUntil(++n);
+        ASSERT_EQ(frames.size(), n) << host->Output();
+        EXPECT_EQ(frames.back().bits, 1);
+        const Wedge bw = Measure(ScanBitmap::FromFile(Image(frames.back().number)), ramp, [](int e) { return e; }, 2);
+        for (int i = 0; i < 10; ++i) {
+            const double v = colourDefault.mean[i][1];
+            if (std::fabs(v - threshold) < 8) continue;
+            if (v > threshold) EXPECT_GT(bw.mean[i][0], 225) << "step " << i << " (" << v << ") white";
+            else EXPECT_LT(bw.mean[i][0], 30) << "step " << i << " (" << v << ") black";
+        }
+    }
 }
 
 TEST_F(ScanTone, TheJobsAdjustmentsReachTheScannedWedge) {

@@ -85,19 +85,28 @@ std::vector<ProgressSight> ProgressWatcher::Stop() {
     return m_state->seen;
 }
 
-void ScanWindow::Advanced(HWND main) {
+void ScanWindow::Start(const std::vector<std::string>& arguments, const HostSession::Environment& environment) {
+    boxes.reset();
+    host.reset();
+    host = std::make_unique<HostSession>(folder, arguments, environment);
+    main = host->WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host->Errors();
+    boxes = std::make_unique<z58test::MessageBoxWatcher>(IDOK, 20, host->ProcessId());
+}
+
+void ScanWindow::Advanced() {
     if (!IsWindowVisible(GetDlgItem(main, kScanButton))) Click(main, kModeButton);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
 }
 
-HWND ScanWindow::AdvancedPreview(HostSession& host, HWND main) {
-    Advanced(main);
+HWND ScanWindow::AdvancedPreview() {
+    Advanced();
     // The file of an earlier session must not count as this preview.
     folder.Remove("Preview.bmp");
     Click(main, kPreviewButton);
     EXPECT_TRUE(WaitUntil([&] {
         return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, kPreviewButton));
-    }, 60000)) << host.Output() << host.Errors();
+    }, 60000)) << host->Output() << host->Errors();
     HWND view = GetDlgItem(main, kViewId);
     RECT client{};
     GetClientRect(view, &client);
@@ -107,7 +116,14 @@ HWND ScanWindow::AdvancedPreview(HostSession& host, HWND main) {
     return view;
 }
 
-void ScanWindow::Choose(HWND main, int mode, int resolution) {
+void ScanWindow::ResetSettings() {
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(kResetButton, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(GetDlgItem(main, kResetButton)), SMTO_NORMAL, 10000, &result),
+              0);
+}
+
+void ScanWindow::Choose(int mode, int resolution) {
     HWND page = SettingPage(main);
     ASSERT_NE(page, nullptr);
     ChooseComboItem(page, kColourMode, mode);
@@ -118,22 +134,20 @@ void ScanWindow::Choose(HWND main, int mode, int resolution) {
     }, 3000));
 }
 
-std::vector<HostFrame> ScanWindow::ScanUntil(HostSession& host, HWND main, size_t total,
-                                             const z58test::MessageBoxWatcher& boxes) {
-    ClickScan(main);
-    return WaitForFrames(host, main, total, boxes);
+std::vector<HostFrame> ScanWindow::ScanUntil(size_t total) {
+    ClickScan();
+    return WaitForFrames(total);
 }
 
-std::vector<HostFrame> ScanWindow::WaitForFrames(HostSession& host, HWND main, size_t total,
-                                                 const z58test::MessageBoxWatcher& boxes) {
-    const bool came = WaitUntil([&] { return Frames(host.Output()).size() >= total || !host.Running(); }, 180000);
+std::vector<HostFrame> ScanWindow::WaitForFrames(size_t total) {
+    const bool came = WaitUntil([&] { return Frames(host->Output()).size() >= total || !host->Running(); }, 180000);
     if (!came) Screenshot::OfWindow(main).Save(ArtefactPath("scan-missing-" + std::to_string(total) + ".bmp"));
-    EXPECT_TRUE(came) << host.Errors() << (boxes.Count() ? boxes.Seen().back().text : std::string("no box"));
-    WaitUntil([&] { return !host.Running() || IsWindowEnabled(GetDlgItem(main, kScanButton)) != 0; }, 20000);
-    return Frames(host.Output());
+    EXPECT_TRUE(came) << host->Errors() << (boxes->Count() ? boxes->Seen().back().text : std::string("no box"));
+    WaitUntil([&] { return !host->Running() || IsWindowEnabled(GetDlgItem(main, kScanButton)) != 0; }, 20000);
+    return Frames(host->Output());
 }
 
-void ScanWindow::ClickScan(HWND main) {
+void ScanWindow::ClickScan() {
     WaitUntil([&] { return GetTickCount() - lastScanClick > 1100; }, 2000);
     Click(main, kScanButton);
     lastScanClick = GetTickCount();
@@ -178,10 +192,9 @@ void ScanWindow::CheckImage(const HostFrame& f, const ViewFrame& v, int dpi, int
     }
 }
 
-void ScanWindow::ScanAndCheck(HostSession& host, HWND main, size_t n, const z58test::MessageBoxWatcher& boxes,
-                              const ViewFrame& v, int dpi, int bits) {
-    const std::vector<HostFrame> frames = ScanUntil(host, main, n, boxes);
-    ASSERT_EQ(frames.size(), n) << host.Output();
+void ScanWindow::ScanAndCheck(size_t n, const ViewFrame& v, int dpi, int bits) {
+    const std::vector<HostFrame> frames = ScanUntil(n);
+    ASSERT_EQ(frames.size(), n) << host->Output();
     CheckImage(frames[n - 1], v, dpi, bits);
 }
 

@@ -83,29 +83,34 @@ public:
     ScanWindow() : folder("en") {}
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
+    // A host started with the arguments (and variables for its environment alone), with its
+    // window and a watcher that answers its message boxes with OK; an earlier one ends first.
+    void Start(const std::vector<std::string>& arguments, const z58win::HostSession::Environment& environment = {});
     // Advanced mode (the window starts in the mode it was left in).
-    static void Advanced(HWND main);
+    void Advanced();
     // Advanced mode and a preview; the view's window.
-    HWND AdvancedPreview(z58win::HostSession& host, HWND main);
+    HWND AdvancedPreview();
+    // The Reset button pressed and its handler run (sent, so that nothing posted later overtakes it).
+    void ResetSettings();
     // The colour mode and resolution chosen on the General Setting page.
-    void Choose(HWND main, int mode, int resolution);
+    void Choose(int mode, int resolution);
     // Scan pressed; the host's frames once `total` have come and the window is enabled again.
-    std::vector<HostFrame> ScanUntil(z58win::HostSession& host, HWND main, size_t total,
-                                     const z58test::MessageBoxWatcher& boxes);
+    std::vector<HostFrame> ScanUntil(size_t total);
     // The host's frames once `total` have come and the window is enabled again.
-    std::vector<HostFrame> WaitForFrames(z58win::HostSession& host, HWND main, size_t total,
-                                         const z58test::MessageBoxWatcher& boxes);
+    std::vector<HostFrame> WaitForFrames(size_t total);
     // Scan pressed once the button's repeat guard (1000 ms since it last started a scan) is over.
-    void ClickScan(HWND main);
+    void ClickScan();
     // The file of the host's frame n.
     std::string Image(int n) const;
     // The received frame n against the drawn frame at the dpi: its size and the chart at its place.
     void CheckImage(const HostFrame& f, const ViewFrame& v, int dpi, int bits);
     // Scan pressed; the host's frame n, which must come, checked against the drawn frame.
-    void ScanAndCheck(z58win::HostSession& host, HWND main, size_t n, const z58test::MessageBoxWatcher& boxes,
-                      const ViewFrame& v, int dpi, int bits);
+    void ScanAndCheck(size_t n, const ViewFrame& v, int dpi, int bits);
 
     z58win::ModuleFolder folder;
+    std::unique_ptr<z58win::HostSession> host;
+    HWND main = nullptr;
+    std::unique_ptr<z58test::MessageBoxWatcher> boxes;
     DWORD lastScanClick = GetTickCount() - 5000;
 };
 

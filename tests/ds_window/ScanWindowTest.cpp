@@ -23,11 +23,8 @@ size_t CountLines(const std::string& path, const std::string& text) {
 }  // namespace
 
 TEST_F(ScanWindow, TheFrameDrawnResizedAndMovedIsTheAreaTheHostReceives) {
-    HostSession host(folder, {"--xfer", "native", "--frames", "4"});
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    HWND view = AdvancedPreview(host, main);
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "native", "--frames", "4"}));
+    HWND view = AdvancedPreview();
 
     // The whole preview (267 x 365) is the selection. Each case drags the mouse, chooses the mode
     // and resolution and scans; the host's next frame is the frame the drags leave.
@@ -50,61 +47,55 @@ TEST_F(ScanWindow, TheFrameDrawnResizedAndMovedIsTheAreaTheHostReceives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& d : c.drags) DragMouse(view, d.first, d.second);
-        Choose(main, c.mode, c.resolution);
-        ScanAndCheck(host, main, ++n, boxes, c.frame, c.dpi, c.bits);
+        Choose(c.mode, c.resolution);
+        ScanAndCheck(++n, c.frame, c.dpi, c.bits);
     }
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
-    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Seen()[0].text : "");
 }
 
 TEST_F(ScanWindow, RefusedScansAndTheRepeatGuard) {
-    HostSession host(folder, {"--xfer", "file", "--frames", "3"});
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    HWND view = AdvancedPreview(host, main);
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "file", "--frames", "3"}));
+    HWND view = AdvancedPreview();
 
     // A frame 3 view pixels wide: 0.095 in, 4 pixels at 50 dpi, is refused.
     DragMouse(view, {265, 363}, {120, 180});
     DragMouse(view, {200, 300}, {203, 340});
-    Choose(main, kColour, 0);
-    ClickScan(main);
-    ASSERT_TRUE(boxes.WaitFor(1, 10000));
-    EXPECT_EQ(boxes.Seen()[0].wideText, L"Scan width is too small, please select at least 24 pixels.");
+    Choose(kColour, 0);
+    ClickScan();
+    ASSERT_TRUE(boxes->WaitFor(1, 10000));
+    EXPECT_EQ(boxes->Seen()[0].wideText, L"Scan width is too small, please select at least 24 pixels.");
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) != 0; }, 5000));
 
     // Two clicks in quick succession start one scan; the next click a second later another.
     DragMouse(view, {250, 350}, {20, 40});
-    Choose(main, kColour, kDpi100);
+    Choose(kColour, kDpi100);
     WaitUntil([&] { return GetTickCount() - lastScanClick > 1100; }, 2000);
     Click(main, kScanButton);
     Click(main, kScanButton);
     lastScanClick = GetTickCount();
-    const std::vector<HostFrame> frames = WaitForFrames(host, main, 1, boxes);
+    const std::vector<HostFrame> frames = WaitForFrames(1);
     ASSERT_EQ(frames.size(), 1u);
-    ScanAndCheck(host, main, 2, boxes, {20, 40, 250, 350}, 100, 24);
-    EXPECT_EQ(boxes.Count(), 1u);
+    ScanAndCheck(2, {20, 40, 250, 350}, 100, 24);
+    EXPECT_EQ(boxes->Count(), 1u);
     Click(main, 10001);
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
 }
 
 TEST_F(ScanWindow, TwoAndThreeJobFramesGiveThatManyImagesEachWithItsOwnSettings) {
-    HostSession host(folder, {"--xfer", "native", "--frames", "5"});
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    HWND view = AdvancedPreview(host, main);
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "native", "--frames", "5"}));
+    HWND view = AdvancedPreview();
 
     // The selection, in colour at 100 dpi, becomes the first job of the batch; the multi-scan
     // panel sits left of the dialog, off the view.
     DragMouse(view, {265, 363}, {120, 180});
     DragMouse(view, {3, 3}, {8, 8});
     const ViewFrame first = {5, 5, 122, 182}, second = {150, 200, 250, 330}, third = {150, 40, 250, 150};
-    Choose(main, kColour, kDpi100);
+    Choose(kColour, kDpi100);
     Click(main, kBatchButton);
     HWND panel = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
-        return (panel = FindTopLevel(host.ProcessId(), [&](HWND w) {
+        return (panel = FindTopLevel(host->ProcessId(), [&](HWND w) {
                     RECT r{};
                     GetWindowRect(w, &r);
                     return w != main && r.right - r.left == 200 && r.bottom - r.top == 505;
@@ -119,18 +110,18 @@ TEST_F(ScanWindow, TwoAndThreeJobFramesGiveThatManyImagesEachWithItsOwnSettings)
 
     // A frame drawn takes the pages' settings; the settings chosen then are the current job's.
     DragMouse(view, {second.x0, second.y0}, {second.x1, second.y1});
-    Choose(main, kGrey, kDpi150);
-    ProgressWatcher twoJobs(host.ProcessId(), main);
-    std::vector<HostFrame> frames = ScanUntil(host, main, 2, boxes);
-    ASSERT_EQ(frames.size(), 2u) << host.Output();
+    Choose(kGrey, kDpi150);
+    ProgressWatcher twoJobs(host->ProcessId(), main);
+    std::vector<HostFrame> frames = ScanUntil(2);
+    ASSERT_EQ(frames.size(), 2u) << host->Output();
     CheckImage(frames[0], first, 100, 24);
     CheckImage(frames[1], second, 150, 8);
 
     DragMouse(view, {third.x0, third.y0}, {third.x1, third.y1});
-    Choose(main, kBw, kDpi100);
-    frames = ScanUntil(host, main, 5, boxes);
+    Choose(kBw, kDpi100);
+    frames = ScanUntil(5);
     const std::vector<ProgressSight> sights = twoJobs.Stop();
-    ASSERT_EQ(frames.size(), 5u) << host.Output();
+    ASSERT_EQ(frames.size(), 5u) << host->Output();
     CheckImage(frames[2], first, 100, 24);
     CheckImage(frames[3], second, 150, 8);
     CheckImage(frames[4], third, 100, 1);
@@ -144,49 +135,43 @@ TEST_F(ScanWindow, TwoAndThreeJobFramesGiveThatManyImagesEachWithItsOwnSettings)
     const std::vector<std::wstring> want = {L"Scan Job:1/2", L"Scan Job:2/2", L"Scan Job:1/3", L"Scan Job:2/3",
                                             L"Scan Job:3/3"};
     EXPECT_EQ(counters, want);
-    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Seen()[0].text : "");
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
 }
 
 TEST_F(ScanWindow, WithoutTheScannerInTheStillImageListTheScanIsRefused) {
-    HostSession host(folder, {"--xfer", "native"}, {{"Z58_STI_MODE", "empty"}});
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    Advanced(main);
-    ClickScan(main);
-    ASSERT_TRUE(boxes.WaitFor(1, 10000));
-    EXPECT_EQ(boxes.Seen()[0].wideText, L"Please make sure that the scanner is connected correctly.");
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE) << "the host closes the source on its request";
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "native"}, {{"Z58_STI_MODE", "empty"}}));
+    Advanced();
+    ClickScan();
+    ASSERT_TRUE(boxes->WaitFor(1, 10000));
+    EXPECT_EQ(boxes->Seen()[0].wideText, L"Please make sure that the scanner is connected correctly.");
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE) << "the host closes the source on its request";
     EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
     EXPECT_EQ(folder.CountLogLines({"notify XFERREADY"}), 0) << "no transfer";
-    EXPECT_TRUE(Frames(host.Output()).empty()) << host.Output();
-    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(Frames(host->Output()).empty()) << host->Output();
+    EXPECT_EQ(boxes->Count(), 1u);
 }
 
 TEST_F(ScanWindow, TheProgressWindowAndCancel) {
     const std::string trace = folder.File("sim-trace.txt");
-    HostSession host(folder, {"--xfer", "memory", "--frames", "1"}, {{"Z58_SIMULATOR_TRACE", trace}});
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    Advanced(main);
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "memory", "--frames", "1"}, {{"Z58_SIMULATOR_TRACE", trace}}));
+    Advanced();
 
     // Without a preview the whole page is scanned: colour at 300 dpi, long enough to cancel.
-    Choose(main, kColour, 4);
-    ProgressWatcher watcher(host.ProcessId(), main);
-    ClickScan(main);
+    Choose(kColour, 4);
+    ProgressWatcher watcher(host->ProcessId(), main);
+    ClickScan();
     HWND progress = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
-        progress = FindDialogWith(host.ProcessId(), 10003, main);
+        progress = FindDialogWith(host->ProcessId(), 10003, main);
         return progress && IsWindowVisible(GetDlgItem(progress, 10001)) && IsWindowEnabled(GetDlgItem(progress, 10003));
-    }, 60000)) << host.Output();
+    }, 60000)) << host->Output();
     const size_t homesBefore = CountLines(trace, "auto home");
     Click(progress, 10003);
-    EXPECT_TRUE(WaitUntil([&] { return host.Output().find("cancelled by the source") != std::string::npos; }, 20000))
-        << host.Output();
+    EXPECT_TRUE(WaitUntil([&] { return host->Output().find("cancelled by the source") != std::string::npos; }, 20000))
+        << host->Output();
     // A cancelled scan ends in a close request, on which the host closes the source.
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
     const std::vector<ProgressSight> sights = watcher.Stop();
     EXPECT_EQ(folder.CountLogLines({"notify CLOSEDSREQ"}), 1);
     EXPECT_GT(CountLines(trace, "auto home"), homesBefore) << "the carriage returns after the cancel";
@@ -213,18 +198,15 @@ TEST_F(ScanWindow, TheProgressWindowAndCancel) {
     EXPECT_FALSE(scanning->warmUp);
     EXPECT_EQ(scanning->jobCounter, L"Scan Job: 1/1");
 
-    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Seen()[0].text : "");
 
     // The next scan works: a frame of the chart at 100 dpi.
-    HostSession next(folder, {"--xfer", "native"});
-    main = next.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << "no window: " << next.Errors();
-    z58test::MessageBoxWatcher nextBoxes(IDOK, 20, next.ProcessId());
-    HWND view = AdvancedPreview(next, main);
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "native"}));
+    HWND view = AdvancedPreview();
     DragMouse(view, {265, 363}, {120, 180});
     DragMouse(view, {3, 3}, {8, 8});
-    Choose(main, kColour, kDpi100);
-    ScanAndCheck(next, main, 1, nextBoxes, {5, 5, 122, 182}, 100, 24);
-    EXPECT_NE(next.WaitForExit(), STILL_ACTIVE);
-    EXPECT_EQ(nextBoxes.Count(), 0u) << (nextBoxes.Count() ? nextBoxes.Seen()[0].text : "");
+    Choose(kColour, kDpi100);
+    ScanAndCheck(1, {5, 5, 122, 182}, 100, 24);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Seen()[0].text : "");
 }
