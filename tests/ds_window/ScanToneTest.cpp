@@ -231,3 +231,47 @@ TEST_F(ScanTone, TheJobsAdjustmentsReachTheScannedWedge) {
         ScanWedges(mode);
     }
 }
+
+TEST_F(ScanTone, EachJobFrameCarriesItsOwnTone) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--xfer", "native", "--frames", "3"}));
+    HWND view = AdvancedPreview();
+    DragMouse(view, {265, 363}, {230, 84});
+    DragMouse(view, {3, 3}, {15, 55});
+    ResetSettings();
+    Choose(kColour, kDpi50);
+    std::vector<HostFrame> frames = ScanUntil(1);
+    ASSERT_EQ(frames.size(), 1u) << host->Output();
+    const ViewFrame ramp = {12, 52, 232, 86};
+    const ScanBitmap unadjusted = ScanBitmap::FromFile(Image(frames.back().number));
+    ASSERT_TRUE(unadjusted.Valid());
+
+    // The ramp's left half (steps 0 to 4) with gamma 2.0 is the batch's first job; its right half
+    // (steps 6 to 10), drawn as the second job, takes gamma 1.0 and brightness 40.
+    DragMouse(view, {230, 84}, {118, 84});
+    ShowAdjust();
+    Type(Edit(kGeneralPage, kGamma), L"2.04", L"2");
+    ASSERT_NE(StartBatch(), nullptr);
+    ASSERT_TRUE(Activate(main));
+    DragMouse(view, {128, 52}, {232, 86});
+    Type(Edit(kGeneralPage, kGamma), L"1.01", L"1");
+    Type(Edit(kGeneralPage, kBrightness), L"040", L"40");
+    frames = ScanUntil(3);
+    ASSERT_EQ(frames.size(), 3u) << host->Output();
+
+    const struct {
+        ViewFrame frame;
+        int first, last;
+        std::function<int(int)> table;
+    } jobs[] = {{{12, 52, 120, 86}, 0, 4, [](int e) { return Gamma(e, 2.0); }},
+                {{128, 52, 232, 86}, 6, 10, [](int e) { return Brightness(e, 40); }}};
+    for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE("job " + std::to_string(j + 1));
+        const ScanBitmap adjusted = ScanBitmap::FromFile(Image(frames[1 + j].number));
+        ASSERT_TRUE(adjusted.Valid());
+        const Wedge want = Measure(unadjusted, ramp, jobs[j].table), got = Measure(adjusted, jobs[j].frame, [](int e) { return e; });
+        for (int i = jobs[j].first; i <= jobs[j].last; ++i)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got.mean[i][k], want.mean[i][k], 2.5) << "step " << i << " channel " << k;
+    }
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Seen()[0].text : "");
+}

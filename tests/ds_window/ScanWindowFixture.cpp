@@ -123,6 +123,19 @@ void ScanWindow::ResetSettings() {
               0);
 }
 
+HWND ScanWindow::StartBatch() {
+    Click(main, kBatchButton);
+    HWND panel = nullptr;
+    WaitUntil([&] {
+        return (panel = FindTopLevel(host->ProcessId(), [&](HWND w) {
+                    RECT r{};
+                    GetWindowRect(w, &r);
+                    return w != main && r.right - r.left == 200 && r.bottom - r.top == 505;
+                })) != nullptr;
+    }, 5000);
+    return panel;
+}
+
 void ScanWindow::Choose(int mode, int resolution) {
     HWND page = SettingPage(main);
     ASSERT_NE(page, nullptr);

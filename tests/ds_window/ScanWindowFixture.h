@@ -92,6 +92,9 @@ public:
     HWND AdvancedPreview();
     // The Reset button pressed and its handler run (sent, so that nothing posted later overtakes it).
     void ResetSettings();
+    // The Batch button pressed: the multi-scan panel (200 x 505) once it shows, null after the wait.
+    // The main dialog has moved to its place by then.
+    HWND StartBatch();
     // The colour mode and resolution chosen on the General Setting page.
     void Choose(int mode, int resolution);
     // Scan pressed; the host's frames once `total` have come and the window is enabled again.

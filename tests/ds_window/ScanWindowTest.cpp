@@ -92,15 +92,8 @@ TEST_F(ScanWindow, TwoAndThreeJobFramesGiveThatManyImagesEachWithItsOwnSettings)
     DragMouse(view, {3, 3}, {8, 8});
     const ViewFrame first = {5, 5, 122, 182}, second = {150, 200, 250, 330}, third = {150, 40, 250, 150};
     Choose(kColour, kDpi100);
-    Click(main, kBatchButton);
-    HWND panel = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        return (panel = FindTopLevel(host->ProcessId(), [&](HWND w) {
-                    RECT r{};
-                    GetWindowRect(w, &r);
-                    return w != main && r.right - r.left == 200 && r.bottom - r.top == 505;
-                })) != nullptr;
-    }, 5000));
+    HWND panel = StartBatch();
+    ASSERT_NE(panel, nullptr);
     RECT panelRect{}, viewRect{};
     GetWindowRect(panel, &panelRect);
     GetWindowRect(view, &viewRect);

@@ -154,6 +154,7 @@ void CPrescanView::LoadJobIntoPages(int job, int redraw) {
     if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1) page->SetCustomResolution(r.customResolution);
     page->m_descreen = r.descreen;
     page->m_scanSize = r.scanSizeIndex;
+    page->SetAutoAdjust(film ? 1 : r.autoAdjust);
     if (page->GetSafeHwnd()) {
         page->UpdateData(FALSE);
         if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1 && r.customResolution != 0) page->ShowCustomEntry();
