@@ -64,6 +64,8 @@ TEST_F(ScanWindow, RefusedScansAndTheRepeatGuard) {
     Choose(kColour, 0);
     ClickScan();
     ASSERT_TRUE(boxes->WaitFor(1, 10000));
+    // The host's repeat guard counts from its handling of the click, before the message.
+    lastScanClick = GetTickCount();
     EXPECT_EQ(boxes->Seen()[0].wideText, L"Scan width is too small, please select at least 24 pixels.");
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) != 0; }, 5000));
 
