@@ -123,6 +123,8 @@ public:
     void ApplyJobRecord(const JobRecord& record, int job);
     // The current job's record takes the pages' values.
     void UpdateCurrentJob();
+    // The current job's record and per-job scan values back to their defaults (none: nothing).
+    void ResetCurrentJob();
     // The selection as the first job (nothing without a preview).
     void AddSelectionAsJob();
     void SelectJob(int job);

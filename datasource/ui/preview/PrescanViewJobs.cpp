@@ -276,6 +276,42 @@ void CPrescanView::UpdateCurrentJob() {
     m_jobRecords[m_currentJob] = r;
 }
 
+void CPrescanView::ResetCurrentJob() {
+    if (m_currentJob < 0 || m_currentJob >= static_cast<int>(m_jobRecords.size()) || m_currentJob >= kJobSlots) return;
+    const int j = m_currentJob;
+    const uint8_t colour = g_EightBitHost ? 2 : 3;
+    if (CMainDlg* main = Main()) main->GetGeneralSettingDlg()->m_jobs[j] = {colour, 0, 0, 0};
+    FrameValues& f = FrameAt(j);
+    f.pixelType = 2;
+    f.descreen = 0;
+    f.sharpness = 0;
+    f.colourBits = 24;
+    f.grayBits = 8;
+    f.bwBits = 1;
+    g_JobThreshold[j] = 128;
+    for (int c = 0; c < kJobChannels; ++c) {
+        g_JobBrightness[j][c] = 0;
+        g_JobContrast[j][c] = 0;
+        g_JobGamma[j][c] = c == 0 ? 2.2f : 1.0f;
+        g_JobLevelMiddle[j][c] = 128;
+        g_JobOutputBlack[j][c] = 0;
+        g_JobOutputWhite[j][c] = 255;
+        g_JobInputBlack[j][c] = 0;
+        g_JobInputWhite[j][c] = 255;
+        g_JobHue[j][c] = 0;
+        g_JobHsbBrightness[j][c] = 128;
+        g_JobSaturation[j][c] = 0;
+    }
+    JobRecord r;
+    r.colourModeIndex = colour;
+    r.bitsPerPixel = 24;
+    r.autoCrop = 1;
+    NeutralAdjustments(r);
+    m_jobRecords[j] = r;
+    // (The job's thumbnail comes with the multi-scan panel.)
+    Invalidate(TRUE);
+}
+
 void CPrescanView::AddDrawnJob(const CRect& frame) {
     RelativeRect rel;
     m_jobRects.push_back(frame);
