@@ -288,20 +288,8 @@ void CPrescanView::ResetCurrentJob() {
     f.colourBits = 24;
     f.grayBits = 8;
     f.bwBits = 1;
-    g_JobThreshold[j] = 128;
-    for (int c = 0; c < kJobChannels; ++c) {
-        g_JobBrightness[j][c] = 0;
-        g_JobContrast[j][c] = 0;
-        g_JobGamma[j][c] = c == 0 ? 2.2f : 1.0f;
-        g_JobLevelMiddle[j][c] = 128;
-        g_JobOutputBlack[j][c] = 0;
-        g_JobOutputWhite[j][c] = 255;
-        g_JobInputBlack[j][c] = 0;
-        g_JobInputWhite[j][c] = 255;
-        g_JobHue[j][c] = 0;
-        g_JobHsbBrightness[j][c] = 128;
-        g_JobSaturation[j][c] = 0;
-    }
+    ResetJobAdjustment(j, 2.2f);
+    for (int c = 0; c < kJobChannels; ++c) g_JobLevelMiddle[j][c] = 128;
     JobRecord r;
     r.colourModeIndex = colour;
     r.bitsPerPixel = 24;
