@@ -31,10 +31,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The scan reaches the window's tone tables only once the Scan command builds them; until then
-// the pixel check reports what it finds without failing. Set to true when the tables apply.
-constexpr bool kScanCarriesToneTables = false;
-
 constexpr int kColour24 = 3, kDpi300 = 4, kDpi = 300;
 constexpr int kImageAdjustTab = 10021, kSaveSetting = 10018, kImageAdjust = 10080, kGeneralAdjust = 10105,
               kCurves = 10107, kGammaEdit = 10042, kCurvesTab = 10031, kGeneralTab = 10030, kCurveOutput = 10043;
@@ -343,8 +339,7 @@ TEST_P(EndToEnd, PreviewFramesAdjustSaveScanQuitAndReopen) {
                          std::to_string(expected) + ")\n";
             }
         }
-        if (kScanCarriesToneTables) EXPECT_TRUE(tablesApplied) << found;
-        else if (!tablesApplied) std::printf("expected to fail until the scan carries the tone tables:\n%s", found.c_str());
+        EXPECT_TRUE(tablesApplied) << found;
 
         // Quit: one close request, the host disables and closes the source.
         Click(main, ctl::kQuit);

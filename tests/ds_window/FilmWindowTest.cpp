@@ -21,6 +21,7 @@
 #include "ScanBitmap.h"
 #include "Screenshot.h"
 #include "WindowDriver.h"
+#include "WindowSession.h"
 
 using namespace z58win;
 
@@ -64,22 +65,6 @@ std::vector<unsigned char> FilmBitmap(bool negative) {
             b.push_back(static_cast<unsigned char>(r));
         }
     return b;
-}
-
-// One "frame n: W x H pixels ..." line of the host.
-struct HostFrame {
-    int number = 0, width = 0, height = 0;
-};
-std::vector<HostFrame> Frames(const std::string& output) {
-    std::vector<HostFrame> frames;
-    size_t at = 0;
-    while ((at = output.find("frame ", at)) != std::string::npos) {
-        HostFrame f;
-        if (std::sscanf(output.c_str() + at, "frame %d: %d x %d pixels", &f.number, &f.width, &f.height) == 3)
-            frames.push_back(f);
-        at += 6;
-    }
-    return frames;
 }
 
 std::string Describe(COLORREF c) {
@@ -177,7 +162,7 @@ public:
         lastScan = GetTickCount();
         ScanBitmap bmp{std::vector<unsigned char>{}};
         EXPECT_TRUE(WaitUntil([&] {
-            if (Frames(host.Output()).size() < n || !folder.Exists("scan.bmp")) return !host.Running();
+            if (HostFrames(host.Output()).size() < n || !folder.Exists("scan.bmp")) return !host.Running();
             bmp = ScanBitmap::FromFile(folder.File("scan.bmp"));
             return bmp.Valid();
         }, 120000)) << host.Output() << host.Errors();
@@ -211,7 +196,7 @@ public:
 TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
     StoreFilmSource(1);
     {
-        HostSession host(folder, {"--xfer", "native", "--frames", "8"}, "z58scan.exe", Scenario());
+        HostSession host(folder, {"--xfer", "native", "--frames", "8"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
@@ -295,7 +280,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
                           Case{"cut short", shortFile, 0}, Case{"nine frames", tooMany, 0}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(folder.Write("FilmSettings.dat", c.bytes));
-        HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+        HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
         const std::vector<HWND> panels = VisiblePanels(main);
@@ -310,7 +295,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
 
 TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     StoreFilmSource(2);
-    HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+    HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
     HWND main = host.WaitForMainDialog();
     ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
     z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
@@ -348,7 +333,7 @@ std::vector<unsigned char> FramesFile(const std::vector<unsigned char>& saved, i
 TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     StoreFilmSource(2);
     {
-        HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+        HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
         ASSERT_EQ(Preview(host, main).size(), 1u);
@@ -361,7 +346,7 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     // Two frames: the second one 100 brighter.
     ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 2, {0, 100})));
     {
-        HostSession host(folder, {"--xfer", "native", "--frames", "2"}, "z58scan.exe", Scenario());
+        HostSession host(folder, {"--xfer", "native", "--frames", "2"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
@@ -405,7 +390,7 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         folder.Remove("scan.bmp");
         folder.Remove("scan-2.bmp");
         Click(main, kScanFilm);
-        ASSERT_TRUE(WaitUntil([&] { return Frames(host.Output()).size() >= 2 || !host.Running(); }, 120000))
+        ASSERT_TRUE(WaitUntil([&] { return HostFrames(host.Output()).size() >= 2 || !host.Running(); }, 120000))
             << host.Output() << host.Errors();
         ScanBitmap first{std::vector<unsigned char>{}}, brighter{std::vector<unsigned char>{}};
         ASSERT_TRUE(WaitUntil([&] {
@@ -420,7 +405,7 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
 
     // Four frames in two rows.
     ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 4, {})));
-    HostSession host(folder, {"--xfer", "native"}, "z58scan.exe", Scenario());
+    HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
     HWND main = host.WaitForMainDialog();
     ASSERT_NE(main, nullptr) << host.Errors();
     const std::vector<HWND> panels = VisiblePanels(main);

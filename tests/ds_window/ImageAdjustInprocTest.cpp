@@ -1,18 +1,25 @@
 // The Image Adjust page inside the main dialog in this program, which holds the data source's code:
 // the tone and curve tables it builds from its panels for a single job, their flags, the reset, the
 // channel combo by colour mode, the gamma rounding of the General Adjust tab, a bad channel index,
-// and the preview chain the main dialog runs with the panels' values.
+// the preview chain the main dialog runs with the panels' values, and a job's record through the
+// pages and back, and its reset.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
+#include "CoreGlobals.h"
 #include "CurvesDlg.h"
+#include "FrameValues.h"
 #include "GeneralAdjustDlg.h"
+#include "JobAdjustments.h"
+#include "JobRecord.h"
 #include "LevelDlg.h"
 #include "LookupTable.h"
 #include "MainDlg.h"
+#include "PrescanView.h"
 #include "ScanImage.h"
 #include "ScanSettings.h"
 
@@ -221,4 +228,82 @@ TEST_F(ImageAdjustInproc, PreviewChainRunsThePanelsValues) {
     const BYTE want[6] = {30, 40, 255 - 50, 220, 255, 0};
     EXPECT_EQ(std::memcmp(image.GetBits(), want, 6), 0)
         << int(image.GetBits()[0]) << " " << int(image.GetBits()[2]) << " " << int(image.GetBits()[5]);
+}
+
+TEST_F(ImageAdjustInproc, AJobsRecordGoesIntoThePagesAndBackAndResetsToItsDefaults) {
+    CPrescanView* view = main->GetPrescanView();
+    ASSERT_NE(view, nullptr);
+    JobRecord rec;
+    rec.colourModeIndex = 3;
+    rec.bitsPerPixel = 24;
+    rec.sharpness = 2;
+    rec.threshold = 90;
+    rec.curvesModified = 1;
+    rec.anyModified = 1;
+    for (int c = 0; c < 4; ++c) {
+        rec.gamma[c] = 1.5f + c * 0.1f;
+        rec.brightness[c] = 10 * c - 15;
+        rec.contrast[c] = 20 - 5 * c;
+        rec.levelInBlack[c] = 10 + c, rec.levelInWhite[c] = 240 - c;
+        rec.levelOutBlack[c] = 5 + c, rec.levelOutWhite[c] = 250 - c;
+        rec.levelGamma[c] = 1.2f + c * 0.1f;
+        rec.hsbBrightness[c] = 100 + c, rec.hue[c] = 30 * c, rec.saturation[c] = 40 + c;
+        for (int k = 0; k < 256; ++k) rec.curves[c][k] = c == 1 ? 255 - k : k;
+        rec.curvePoint1[c] = {60 + c, 70 + c};
+        rec.curvePoint2[c] = {170 + c, 190 + c};
+    }
+    view->AddJobRect(CRect(0, 0, 50, 50));
+    view->AddJobRecord(rec);
+    view->SelectJob(0);
+
+    // The pages show the record; a capture gives its adjustments back.
+    EXPECT_FLOAT_EQ(general->GetGamma(2), 1.7f);
+    EXPECT_EQ(level->GetOutputWhite(3), 247);
+    JobRecord out;
+    view->CaptureJob(&out);
+    EXPECT_EQ(out.colourModeIndex, 3);
+    EXPECT_EQ(out.sharpness, 2);
+    EXPECT_EQ(out.threshold, 90);
+    EXPECT_EQ(out.curvesModified, 1);
+    EXPECT_EQ(out.anyModified, 1);
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        EXPECT_FLOAT_EQ(out.gamma[c], rec.gamma[c]);
+        EXPECT_EQ(out.brightness[c], rec.brightness[c]);
+        EXPECT_EQ(out.contrast[c], rec.contrast[c]);
+        EXPECT_EQ(out.levelInBlack[c], rec.levelInBlack[c]);
+        EXPECT_EQ(out.levelInWhite[c], rec.levelInWhite[c]);
+        EXPECT_EQ(out.levelOutBlack[c], rec.levelOutBlack[c]);
+        EXPECT_EQ(out.levelOutWhite[c], rec.levelOutWhite[c]);
+        EXPECT_FLOAT_EQ(out.levelGamma[c], rec.levelGamma[c]);
+        EXPECT_EQ(out.hsbBrightness[c], rec.hsbBrightness[c]);
+        EXPECT_EQ(out.hue[c], rec.hue[c]);
+        EXPECT_EQ(out.saturation[c], rec.saturation[c]);
+        EXPECT_EQ(std::memcmp(out.curves[c], rec.curves[c], sizeof rec.curves[c]), 0);
+        EXPECT_EQ(out.curvePoint1[c].x, rec.curvePoint1[c].x);
+        EXPECT_EQ(out.curvePoint2[c].y, rec.curvePoint2[c].y);
+    }
+
+    // Reset: colour 24-bit at the 50 dpi entry, identity curves, points (80, 80) and (180, 180),
+    // gamma 2.2 on the RGB channel, threshold 128; the job's scan values likewise.
+    view->ResetCurrentJob();
+    JobRecord reset;
+    ASSERT_TRUE(view->GetJobRecord(&reset, 0));
+    EXPECT_EQ(reset.colourModeIndex, 3);
+    EXPECT_EQ(reset.bitsPerPixel, 24);
+    EXPECT_EQ(reset.resolutionIndex[0], 0);
+    EXPECT_EQ(reset.autoCrop, 1);
+    EXPECT_EQ(reset.sharpness, 0);
+    EXPECT_EQ(reset.threshold, 128);
+    EXPECT_EQ(reset.curvesModified, 0);
+    EXPECT_FLOAT_EQ(reset.gamma[0], 2.2f);
+    EXPECT_FLOAT_EQ(reset.gamma[1], 1.0f);
+    EXPECT_EQ(reset.curves[1][10], 10);
+    EXPECT_EQ(reset.curvePoint1[2].x, 80);
+    EXPECT_EQ(reset.curvePoint2[2].y, 180);
+    EXPECT_FLOAT_EQ(g_JobGamma[0][0], 2.2f);
+    EXPECT_EQ(g_JobThreshold[0], 128);
+    EXPECT_EQ(g_JobHsbBrightness[0][3], 128);
+    EXPECT_EQ(FrameAt(0).colourBits, 24);
+    view->ClearJobs();
 }

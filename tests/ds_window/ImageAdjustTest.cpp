@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "HostSession.h"
 #include "MessageBoxWatcher.h"
@@ -68,6 +69,21 @@ public:
     bool Shows(HWND edit, const std::wstring& text) {
         return WaitUntil([&] { return Text(edit) == text; }, 5000);
     }
+    // Tab t shown with its page's faces and every tab button's face (the shown one pressed), once
+    // the page has drawn them; the last screenshot taken.
+    bool ShowsTab(int t, const std::vector<expect::PageFace>& faces, Screenshot& shot) {
+        MoveMouse(GetDesktopWindow(), 1, 1);
+        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return WaitUntil([&] {
+            shot = Screenshot::OfWindow(adjust);
+            for (const expect::PageFace& f : faces)
+                if (!ShowsSignature(shot, Page(f.page), f.x, f.y, f.bitmap, language)) return false;
+            for (int k = 0; k < 4; ++k)
+                if (!ShowsSignature(shot, adjust, kTabX[k], 12, k == t ? kTabs[k].pressed : kTabs[k].normal, language))
+                    return false;
+            return true;
+        }, 5000);
+    }
     std::wstring IntRange(int low, int high) const {
         return String(25) + L" " + std::to_wstring(low) + String(26) + L" " + std::to_wstring(high) + String(27);
     }
@@ -120,18 +136,9 @@ TEST_P(ImageAdjustPages, TabsShowOnePageAtATimeWithTheChannelCombo) {
         EXPECT_EQ(r.top, 55);
         EXPECT_EQ(r.right - r.left, kTabs[t].width);
         EXPECT_EQ(r.bottom - r.top, kTabs[t].height);
-        MoveMouse(GetDesktopWindow(), 1, 1);
-        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Screenshot shot;
-        auto shows = [&] {
-            shot = Screenshot::OfWindow(adjust);
-            if (!ShowsSignature(shot, Page(kTabs[t].page), 0, 0, kTabs[t].background, language)) return false;
-            for (int k = 0; k < 4; ++k)
-                if (!ShowsSignature(shot, adjust, kTabX[k], 12, k == t ? kTabs[k].pressed : kTabs[k].normal, language))
-                    return false;
-            return true;
-        };
-        EXPECT_TRUE(WaitUntil(shows, 5000)) << "the page's background and the tabs' faces";
+        EXPECT_TRUE(ShowsTab(t, {{kTabs[t].page, 0, 0, kTabs[t].background}}, shot))
+            << "the page's background and the tabs' faces";
         EXPECT_TRUE(shot.Save(ArtefactPath("imageadjust-" + std::string(kTabs[t].name) + "-colour-" + Short(language) +
                                            ".bmp")));
     }
@@ -151,16 +158,25 @@ TEST_P(ImageAdjustPages, TabsShowOnePageAtATimeWithTheChannelCombo) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ComboItem(sharpness, i), String(126 + i));
     EXPECT_EQ(ComboSelection(sharpness), 1) << "Sharpen";
 
-    // Black and white chosen on the General Setting page: the HSB page keeps its brightness edit
-    // disabled.
+    // Black and white chosen on the General Setting page: every panel in that mode, the General
+    // Adjust page with its threshold; the HSB page keeps its brightness edit disabled.
     Click(main, 10020);
     ChooseComboItem(GetDlgItem(main, 10074), 10025, 0);
     Click(main, 10021);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(adjust) != 0; }, 5000));
-    ShowTab(3);
+    for (int t : {0, 1, 2, 3}) {
+        SCOPED_TRACE(std::string(kTabs[t].name) + " in black and white");
+        ShowTab(t);
+        std::vector<expect::PageFace> faces;
+        for (const expect::PageFace& f : expect::kAdjustBlackAndWhiteFaces)
+            if (f.page == kTabs[t].page) faces.push_back(f);
+        Screenshot shot;
+        EXPECT_TRUE(ShowsTab(t, faces, shot)) << "the page's faces in black and white";
+        EXPECT_TRUE(shot.Save(ArtefactPath("imageadjust-" + std::string(kTabs[t].name) + "-bw-" + Short(language) +
+                                           ".bmp")));
+    }
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(Edit(kHsb, 10108)); }, 5000));
-    const Screenshot bw = Screenshot::OfWindow(adjust);
-    EXPECT_TRUE(bw.Save(ArtefactPath("imageadjust-hsb-bw-" + Short(language) + ".bmp")));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(adjust, 10034))) << "no channel combo in black and white";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ImageAdjustPages, ::testing::Values("en", "zh-CN"),
@@ -285,9 +301,14 @@ TEST_F(EnglishAdjust, SlidersWheelAndMiddleMarker) {
         {100, 59, L"180", L"136"},  // 30 x 255 / 56 = 136.6
     };
     for (const auto& p : path) {
+        // The move is given again until it shows: on a busy display an earlier pointer motion can
+        // still arrive after it.
         MoveMouse(hsb, p.x, p.y);
-        EXPECT_TRUE(Shows(Edit(kHsb, 10043), p.hue)) << p.x << "," << p.y;
-        EXPECT_TRUE(Shows(Edit(kHsb, 10044), p.saturation)) << p.x << "," << p.y;
+        EXPECT_TRUE(WaitUntil([&] {
+            if (Text(Edit(kHsb, 10043)) == p.hue && Text(Edit(kHsb, 10044)) == p.saturation) return true;
+            MoveMouse(hsb, p.x, p.y);
+            return false;
+        }, 5000)) << p.x << "," << p.y << ": " << Text(Edit(kHsb, 10043)) << " " << Text(Edit(kHsb, 10044));
     }
     Button(MOUSEEVENTF_LEFTUP);
     // Every channel took the values.

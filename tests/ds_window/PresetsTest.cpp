@@ -241,7 +241,7 @@ TEST_F(Presets, TheEightBitHostModeOffersThreeColourModes) {
     stored[0] = {4, 0, 0, 4};
     stored[1] = {3, 1, 0, 4};
     ASSERT_TRUE(folder.Write("Settings.dat", PresetFile(3, 0, 0, 4, 0, stored)));
-    HostSession host(folder, {}, "PHOTOSTUDIO.EXE");
+    HostSession host(folder, {}, {}, "PHOTOSTUDIO.EXE");
     HWND main = host.WaitForMainDialog();
     ASSERT_NE(main, nullptr) << host.Errors();
     HWND dialog = OpenPresets(host, main);

@@ -36,6 +36,10 @@ const std::vector<Face> kAdvancedFaces = {
     {10090, 10232}, {10099, 10244}, {10101, 10247}, {10093, 10250}, {10094, 10251},
 };
 
+const std::vector<PageFace> kAdjustBlackAndWhiteFaces = {
+    {10105, 0, 0, 10106}, {10105, 21, 122, 10165}, {10107, 0, 0, 10110}, {10108, 0, 0, 10111}, {10109, 0, 0, 10112},
+};
+
 std::wstring ModuleString(const std::string& modulePath, UINT id) {
     HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     wchar_t text[512] = {};

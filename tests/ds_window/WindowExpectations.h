@@ -29,6 +29,15 @@ struct Face {
 extern const std::vector<Face> kPrimaryFaces;
 extern const std::vector<Face> kAdvancedFaces;  // on the General Setting page
 
+struct PageFace {
+    int page;  // the Image Adjust page's child dialog
+    int x, y;  // where the bitmap's top-left corner lies in the page's client area
+    unsigned bitmap;
+};
+// What each adjustment panel shows in black-and-white mode: its background, and on the General
+// Adjust page the threshold label in place of the sharpening label.
+extern const std::vector<PageFace> kAdjustBlackAndWhiteFaces;
+
 // A text of the module's string table.
 std::wstring ModuleString(const std::string& modulePath, UINT id);
 

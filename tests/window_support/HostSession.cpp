@@ -83,21 +83,23 @@ int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
 }
 
 HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments,
-                         const std::string& program, const std::string& scenario)
+                         const Environment& environment, const std::string& program)
     : m_folder(folder) {
     // The child inherits the environment: the stand-ins find the folder and write their logs there.
     SetEnvironmentVariableA("Z58_DSM_PATH", folder.Path().c_str());
     SetEnvironmentVariableA("Z58_DSM_LOG", folder.DsmLog().c_str());
     SetEnvironmentVariableA("Z58_STI_LOG", folder.File("sti.log").c_str());
     SetEnvironmentVariableA("Z58_STI_MODE", nullptr);
-    SetEnvironmentVariableA("Z58_SIMULATOR", scenario.c_str());
+    SetEnvironmentVariableA("Z58_SIMULATOR", "default");
     if (program != "z58scan.exe" &&
         !CopyFileA((ProgramFolder() + "z58scan.exe").c_str(), (ProgramFolder() + program).c_str(), FALSE))
         return;
     std::string command = "\"" + ProgramFolder() + program + "\" --ui --out \"" + folder.File("scan.bmp") + "\"";
     for (const std::string& a : arguments) command += " " + a;
+    for (const auto& v : environment) SetEnvironmentVariableA(v.first.c_str(), v.second.c_str());
     const z58test::StartedProcess child =
         z58test::StartProcess(command, folder.File("host.out"), folder.File("host.err"), ProgramFolder().c_str());
+    for (const auto& v : environment) SetEnvironmentVariableA(v.first.c_str(), nullptr);
     m_process = child.process;
     m_processId = child.id;
 }

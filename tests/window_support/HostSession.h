@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProductFolder.h"
@@ -49,12 +50,14 @@ private:
 
 class HostSession {
 public:
+    // Variables for the host's environment only (name, value), e.g. the still-image service's
+    // Z58_STI_MODE, the simulator's scenario Z58_SIMULATOR or its Z58_SIMULATOR_TRACE.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
     // Starts z58scan --ui with the extra arguments (z58scan's options) against the folder. A
     // program name other than z58scan.exe runs a copy of it under that name beside it (the data
     // source tells hosts by their program's file name, e.g. "ACDSEE.EXE" for the 8-bit host mode).
-    // The simulated scanner runs the scenario file (or its default scene).
     HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments = {},
-                const std::string& program = "z58scan.exe", const std::string& scenario = "default");
+                const Environment& environment = {}, const std::string& program = "z58scan.exe");
     // A host still running is asked to quit (the window's Quit), then ended.
     ~HostSession();
     HostSession(const HostSession&) = delete;

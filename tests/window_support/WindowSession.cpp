@@ -67,6 +67,11 @@ void ScanButton::Press(HWND main) {
     m_last = GetTickCount();
 }
 
+void ScanButton::PressTwice(HWND main) {
+    Press(main);
+    Click(main, ctl::kScan);
+}
+
 std::vector<HostFrame> WaitForHostFrames(HostSession& host, HWND main, size_t total, DWORD timeoutMs) {
     WaitUntil([&] { return HostFrames(host.Output()).size() >= total || !host.Running(); }, timeoutMs);
     WaitUntil([&] { return !host.Running() || IsWindowEnabled(GetDlgItem(main, ctl::kScan)) != 0; }, 20000);

@@ -55,6 +55,10 @@ bool PreviewAndWait(const ModuleFolder& folder, HWND main, DWORD timeoutMs = 600
 class ScanButton {
 public:
     void Press(HWND main);
+    // Pressed twice at once (the second click inside the guard).
+    void PressTwice(HWND main);
+    // The guard counted from now (the host counts it from its own handling of a click).
+    void Restart() { m_last = GetTickCount(); }
 
 private:
     DWORD m_last = GetTickCount() - 5000;

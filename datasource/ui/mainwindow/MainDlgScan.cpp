@@ -9,6 +9,7 @@
 
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
+#include "GeneralAdjustDlg.h"
 #include "MainDlg.h"
 #include "ModulePath.h"
 #include "PrescanView.h"
@@ -117,9 +118,13 @@ int CMainDlg::PrepareScanJobs(int job, CScanSettings* S, BYTE preset, CScanSetti
     return BuildScanTables(job, S, T);
 }
 
-// The tone tables of every job: the Image Adjust page's builders join here with the image
-// adjustments; until then each job keeps the identity tables of its settings.
-int CMainDlg::BuildScanTables(int, CScanSettings*, CScanSettings*) { return 1; }
+// The tone tables of every job: the Image Adjust page's adjustment and curve tables.
+int CMainDlg::BuildScanTables(int job, CScanSettings* S, CScanSettings* T) {
+    m_imageAdjust.BuildJobTables(job, S);
+    m_imageAdjust.PrepareJobs(job, S, T);
+    m_imageAdjust.BuildCurveTables(S, T);
+    return 1;
+}
 
 CRect CMainDlg::ScanSelection() {
     CRect page;
@@ -202,8 +207,8 @@ int CMainDlg::PrepareAdvancedJob(int, CScanSettings* S) {
     s.SetMode(static_cast<uint8_t>(mode));
     s.SetBitsPerPixel(static_cast<uint8_t>(z58ui::BitsForMode(mode, g_EightBitHost != 0)));
     s.SetDescreen(g.m_descreen);
-    // The General Adjust page's sharpness choice comes with its page.
-    s.SetSharpness(0);
+    const CGeneralAdjustDlg* adjust = GetGeneralAdjustDlg();
+    s.SetSharpness(adjust ? adjust->GetSharpness() : 0);
     int dpi = z58ui::ResolutionDpi(g.m_resolution);
     if (dpi == z58ui::kCustomResolutionMark) {
         dpi = g.GetCustomResolution();

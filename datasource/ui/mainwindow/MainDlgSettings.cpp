@@ -505,5 +505,6 @@ void CMainDlg::OnResetScanSetting() {
     if (m_prescanView) m_prescanView->Invalidate(TRUE);
     CRect info;
     InvalidateRect(&GetInfoRect(info), FALSE);
-    // (The current job's own reset in multi-job mode comes with the scan jobs.)
+    if (m_prescanView && m_prescanView->IsMultiJobMode() && m_prescanView->GetJobCount() > 0)
+        m_prescanView->ResetCurrentJob();
 }

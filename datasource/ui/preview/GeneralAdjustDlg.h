@@ -51,6 +51,7 @@ public:
     void MoveBrightnessSlider(int v) { m_brightnessSlider.SetPos(v); }
     void MoveContrastSlider(int v) { m_contrastSlider.SetPos(v); }
     void MoveGammaSlider(int v) { m_gammaSlider.SetPos(v); }
+    void MoveThresholdSlider(int v) { m_thresholdSlider.SetPos(v); }
     void SetEditValues(int brightness, int contrast, float gamma) {
         m_brightness = brightness;
         m_contrast = contrast;

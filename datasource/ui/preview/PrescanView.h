@@ -125,6 +125,8 @@ public:
     void ApplyJobRecord(const JobRecord& record, int job);
     // The current job's record takes the pages' values.
     void UpdateCurrentJob();
+    // The current job's record and per-job scan values back to their defaults (none: nothing).
+    void ResetCurrentJob();
     // The selection as the first job (nothing without a preview).
     void AddSelectionAsJob();
     // A 50 x 50 frame at the scroll position as a new current job (nothing without a preview).
@@ -183,6 +185,8 @@ private:
     // The preview tools' cursors through the main dialog.
     void ShowToolCursor();
     void ShowArrow();
+    // Inside the tool's area the tool's cursor (through the main dialog), else the arrow.
+    void ShowToolOrArrow(bool inside, UINT cursor, int tool);
     void DrawTrackingOutline(CDC* dc, const CRect& r);
     // A drawn frame of at least 1 x 1 pixel appended as a job (the pages' values as its start).
     void AddDrawnJob(const CRect& frame);

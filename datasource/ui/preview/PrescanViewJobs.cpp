@@ -7,6 +7,7 @@
 #include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
 #include "HsbDlg.h"
+#include "ImageAdjustDlg.h"
 #include "JobAdjustments.h"
 #include "LevelDlg.h"
 #include "MainDlg.h"
@@ -117,8 +118,9 @@ void CPrescanView::CaptureJob(JobRecord* out) {
     CLevelDlg* level = main->GetLevelDlg();
     CHsbDlg* hsb = main->GetHsbDlg();
     if (!adjust || !curves || !level || !hsb) {
+        // The pages are made with the Image Adjust page; before that a record holds the neutral
+        // adjustments.
         NeutralAdjustments(r);
-        if (adjust) r.threshold = adjust->GetThreshold();
         r.anyModified = main->IsAutoAdjust() ? 1 : 0;
         return;
     }
@@ -127,9 +129,15 @@ void CPrescanView::CaptureJob(JobRecord* out) {
         r.brightness[c] = adjust->GetBrightness(c);
         r.contrast[c] = adjust->GetContrast(c);
         r.gamma[c] = adjust->GetGamma(c);
+    }
+    r.threshold = adjust->GetThreshold();
+    for (int c = 0; c < 4; ++c) {
         curves->GetLut(c, r.curves[c]);
         r.curvePoint1[c] = {curves->GetPoint1X(c), curves->GetPoint1Y(c)};
         r.curvePoint2[c] = {curves->GetPoint2X(c), curves->GetPoint2Y(c)};
+    }
+    r.curvesModified = curves->IsModified();
+    for (int c = 0; c < 4; ++c) {
         r.levelOutBlack[c] = level->GetOutputBlack(c);
         r.levelOutWhite[c] = level->GetOutputWhite(c);
         r.levelInBlack[c] = level->GetInputBlack(c);
@@ -139,58 +147,7 @@ void CPrescanView::CaptureJob(JobRecord* out) {
         r.hue[c] = hsb->GetHue(c);
         r.saturation[c] = hsb->GetSaturation(c);
     }
-    r.threshold = adjust->GetThreshold();
-    r.curvesModified = curves->IsModified();
     r.anyModified = adjust->IsModified() || level->IsModified() || main->IsAutoAdjust() ? 1 : 0;
-}
-
-void CPrescanView::LoadAdjustmentsIntoPages(const JobRecord& r) {
-    CMainDlg* main = Main();
-    CGeneralAdjustDlg* adjust = main ? main->GetGeneralAdjustDlg() : nullptr;
-    CCurvesDlg* curves = main ? main->GetCurvesDlg() : nullptr;
-    CLevelDlg* level = main ? main->GetLevelDlg() : nullptr;
-    CHsbDlg* hsb = main ? main->GetHsbDlg() : nullptr;
-    if (!adjust || !curves || !level || !hsb) return;
-    const int ch = main->GetImageAdjustDlg()->GetChannel();
-    main->GetImageAdjustDlg()->UpdateChannelCombo(ch);
-    for (int c = 0; c < 4; ++c) {
-        adjust->SetBrightness(c, r.brightness[c]);
-        adjust->SetContrast(c, r.contrast[c]);
-        adjust->SetGamma(c, r.gamma[c]);
-        curves->SetLut(c, r.curves[c]);
-        curves->SetPoints(c, r.curvePoint1[c].x, r.curvePoint1[c].y, r.curvePoint2[c].x, r.curvePoint2[c].y);
-        level->SetOutputBlack(c, r.levelOutBlack[c]);
-        level->SetOutputWhite(c, r.levelOutWhite[c]);
-        level->SetInputBlack(c, r.levelInBlack[c]);
-        level->SetInputWhite(c, r.levelInWhite[c]);
-        level->SetGamma(c, r.levelGamma[c]);
-        hsb->SetBrightness(c, r.hsbBrightness[c]);
-        hsb->SetHue(c, r.hue[c]);
-        hsb->SetSaturation(c, r.saturation[c]);
-    }
-    adjust->SetEditValues(r.brightness[ch], r.contrast[ch], r.gamma[ch]);
-    adjust->SetThreshold(r.threshold);
-    const bool film = main->IsFilmMode() != 0;
-    const bool colour = g_EightBitHost ? r.colourModeIndex > 1 : r.colourModeIndex > 2;
-    if (colour && !film) adjust->SetSharpnessChoice(r.sharpness);
-    main->EnableColorChoice(colour && !film ? 1 : 0);
-    adjust->ShowThresholdControls(r.colourModeIndex <= 0);
-    adjust->MoveBrightnessSlider(r.brightness[ch]);
-    adjust->MoveContrastSlider(r.contrast[ch]);
-    adjust->MoveGammaSlider(static_cast<int>(r.gamma[ch] * 10.0f + 0.5f));
-    main->EnableAdjustControls(r.colourModeIndex != 0);
-    curves->SetLocked(r.colourModeIndex == 0);
-    if (adjust->GetSafeHwnd()) adjust->UpdateData(FALSE);
-    curves->LoadWorkingLut(ch);
-    curves->LoadPoints(ch);
-    curves->SetModified(r.curvesModified);
-    level->ShowChannel(ch);
-    hsb->SetEditValues(ch);
-    hsb->UpdateForMode(ch);
-    for (CWnd* p : {static_cast<CWnd*>(adjust), static_cast<CWnd*>(curves), static_cast<CWnd*>(level), static_cast<CWnd*>(hsb)})
-        if (p->GetSafeHwnd() && p->IsWindowVisible()) p->Invalidate(TRUE);
-    adjust->SetModified(r.anyModified);
-    level->SetModified(r.anyModified);
 }
 
 void CPrescanView::LoadJobIntoPages(int job, int redraw) {
@@ -205,6 +162,7 @@ void CPrescanView::LoadJobIntoPages(int job, int redraw) {
     if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1) page->SetCustomResolution(r.customResolution);
     page->m_descreen = r.descreen;
     page->m_scanSize = r.scanSizeIndex;
+    page->SetAutoAdjust(film ? 1 : r.autoAdjust);
     if (page->GetSafeHwnd()) {
         page->UpdateData(FALSE);
         if (r.resolutionIndex[0] == z58ui::kResolutionCount - 1 && r.customResolution != 0) page->ShowCustomEntry();
@@ -213,6 +171,78 @@ void CPrescanView::LoadJobIntoPages(int job, int redraw) {
     LoadAdjustmentsIntoPages(r);
     main->RefreshPreview();
     if (redraw) Invalidate(TRUE);
+}
+
+void CPrescanView::LoadAdjustmentsIntoPages(const JobRecord& r) {
+    CMainDlg* main = Main();
+    CImageAdjustDlg* container = main->GetImageAdjustDlg();
+    CGeneralAdjustDlg* adjust = main->GetGeneralAdjustDlg();
+    CCurvesDlg* curves = main->GetCurvesDlg();
+    CLevelDlg* level = main->GetLevelDlg();
+    CHsbDlg* hsb = main->GetHsbDlg();
+    if (!adjust || !curves || !level || !hsb) return;
+    const bool film = main->IsFilmMode() != 0;
+    const int ch = container->GetChannelSelection(), mode = r.colourModeIndex;
+    container->UpdateChannelCombo(ch);
+
+    for (int c = 0; c < 4; ++c) {
+        adjust->SetBrightness(c, r.brightness[c]);
+        adjust->SetContrast(c, r.contrast[c]);
+        adjust->SetGamma(c, r.gamma[c]);
+    }
+    adjust->SetEditValues(r.brightness[ch], r.contrast[ch], r.gamma[ch]);
+    adjust->SetThreshold(r.threshold);
+    const bool colour = mode > (g_EightBitHost ? 1 : 2);
+    if (colour && !film) {
+        adjust->SetSharpnessChoice(r.sharpness);
+        main->EnableColorChoice(1);
+    } else {
+        main->EnableColorChoice(0);
+    }
+    adjust->ShowThresholdControls(mode <= 0);
+    adjust->MoveBrightnessSlider(r.brightness[ch]);
+    adjust->MoveContrastSlider(r.contrast[ch]);
+    adjust->MoveGammaSlider(static_cast<int>(r.gamma[ch] * 10.0f + 0.5f));
+    adjust->MoveThresholdSlider(r.threshold);
+    main->EnableAdjustControls(mode != 0);
+    curves->SetLocked(mode == 0);
+    if (adjust->GetSafeHwnd()) adjust->ShowValues();
+
+    for (int c = 0; c < 4; ++c) curves->SetLut(c, r.curves[c]);
+    curves->LoadWorkingLut(ch);
+    for (int c = 0; c < 4; ++c)
+        curves->SetPoints(c, r.curvePoint1[c].x, r.curvePoint1[c].y, r.curvePoint2[c].x, r.curvePoint2[c].y);
+    curves->LoadPoints(ch);
+    curves->SetModified(r.curvesModified);
+
+    for (int c = 0; c < 4; ++c) {
+        level->SetOutputBlack(c, r.levelOutBlack[c]);
+        level->SetOutputWhite(c, r.levelOutWhite[c]);
+        level->SetInputBlack(c, r.levelInBlack[c]);
+        level->SetInputWhite(c, r.levelInWhite[c]);
+        level->SetGamma(c, r.levelGamma[c]);
+    }
+    level->LoadOutputValues(ch);
+    level->LoadInputValues(ch);
+    level->ShowChannel(ch);
+
+    for (int c = 0; c < 4; ++c) {
+        hsb->SetBrightness(c, r.hsbBrightness[c]);
+        hsb->SetHue(c, r.hue[c]);
+        hsb->SetSaturation(c, r.saturation[c]);
+    }
+    hsb->SetEditValues(ch);
+    hsb->UpdateForMode(ch);
+    if (hsb->GetSafeHwnd()) {
+        hsb->ShowValues();
+        if (!film) ::EnableWindow(::GetDlgItem(hsb->m_hWnd, IDC_HSB_BRIGHTNESS), mode > 0);
+    }
+
+    for (CWnd* page : {static_cast<CWnd*>(adjust), static_cast<CWnd*>(curves), static_cast<CWnd*>(level),
+                       static_cast<CWnd*>(hsb)})
+        if (page->GetSafeHwnd() && page->IsWindowVisible()) page->Invalidate(TRUE);
+    adjust->SetModified(r.anyModified);
+    level->SetModified(r.anyModified);
 }
 
 void CPrescanView::ApplyJobRecord(const JobRecord& r, int job) {
@@ -252,6 +282,30 @@ void CPrescanView::UpdateCurrentJob() {
     JobRecord r = m_jobRecords[m_currentJob];
     CaptureJob(&r);
     m_jobRecords[m_currentJob] = r;
+}
+
+void CPrescanView::ResetCurrentJob() {
+    if (m_currentJob < 0 || m_currentJob >= static_cast<int>(m_jobRecords.size()) || m_currentJob >= kJobSlots) return;
+    const int j = m_currentJob;
+    const uint8_t colour = g_EightBitHost ? 2 : 3;
+    if (CMainDlg* main = Main()) main->GetGeneralSettingDlg()->m_jobs[j] = {colour, 0, 0, 0};
+    FrameValues& f = FrameAt(j);
+    f.pixelType = 2;
+    f.descreen = 0;
+    f.sharpness = 0;
+    f.colourBits = 24;
+    f.grayBits = 8;
+    f.bwBits = 1;
+    ResetJobAdjustment(j, 2.2f);
+    for (int c = 0; c < kJobChannels; ++c) g_JobLevelMiddle[j][c] = 128;
+    JobRecord r;
+    r.colourModeIndex = colour;
+    r.bitsPerPixel = 24;
+    r.autoCrop = 1;
+    NeutralAdjustments(r);
+    m_jobRecords[j] = r;
+    // (The job's thumbnail comes with the multi-scan panel.)
+    Invalidate(TRUE);
 }
 
 void CPrescanView::AddDrawnJob(const CRect& frame) {

@@ -100,6 +100,15 @@ CRect& CPrescanView::GetDragRect(CRect& out) const {
 
 // --- Messages -------------------------------------------------------------------------------------
 
+void CPrescanView::ShowToolOrArrow(bool inside, UINT cursor, int tool) {
+    if (!inside) {
+        ShowArrow();
+        return;
+    }
+    Main()->SetPreviewTool(cursor, tool);
+    ShowToolCursor();
+}
+
 void CPrescanView::OnLButtonDown(UINT flags, CPoint point) {
     CMainDlg* main = Main();
     if (HasAnyPreview(main)) {
@@ -174,12 +183,7 @@ void CPrescanView::OnMouseMove(UINT flags, CPoint point) {
         }
         case 2: {
             CRect area(0, 0, client.Width() - 10, client.Height() - 10);
-            if (area.PtInRect(point)) {
-                main->SetPreviewTool(ZoomCursor(m_zoomLevel), 2);
-                ShowToolCursor();
-            } else {
-                ShowArrow();
-            }
+            ShowToolOrArrow(area.PtInRect(point) != 0, ZoomCursor(m_zoomLevel), 2);
             break;
         }
         default: break;
@@ -200,23 +204,11 @@ void CPrescanView::OnLButtonUp(UINT flags, CPoint point) {
             break;
         }
         case 1:
-            if (InClient(point)) {
-                main->SetPreviewTool(IDCUR_DRAG, 1);
-                ShowToolCursor();
-            } else {
-                ShowArrow();
-            }
+            ShowToolOrArrow(InClient(point), IDCUR_DRAG, 1);
             ::ReleaseCapture();
             m_imageDrag = 0;
             break;
-        case 2:
-            if (InClient(point)) {
-                main->SetPreviewTool(ZoomCursor(m_zoomLevel), 2);
-                ShowToolCursor();
-            } else {
-                ShowArrow();
-            }
-            break;
+        case 2: ShowToolOrArrow(InClient(point), ZoomCursor(m_zoomLevel), 2); break;
         default: break;
         }
     }
