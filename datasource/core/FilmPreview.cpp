@@ -132,17 +132,8 @@ int CDsAssistor::StartFilmPreview(CMainDlg* main) {
     main->SetFrameViewImage(image.get(), 0);
     const RECT region = {0, 0, image->GetWidth(), image->GetHeight()};
     float gains[3] = {1.0f, 1.0f, 1.0f};
-    CFilmPanelDlg* panel = main->GetFramePanel(0);
-    AGFuncParams ag{};
-    ag.mode = static_cast<uint32_t>(negative);
-    ag.image = image.get();
-    ag.region = region;
-    ag.gains = gains;
-    ag.red = panel->GetLutR();
-    ag.green = panel->GetLutG();
-    ag.blue = panel->GetLutB();
-    ag.apply = 1;
-    if (!processor.AGFunc(ag)) BrandMessageBox(IDS_MEMORY_NOT_ENOUGH, MB_OK);
+    if (!main->GetFramePanel(0)->AutoLevel(image.get(), region, gains, negative))
+        BrandMessageBox(IDS_MEMORY_NOT_ENOUGH, MB_OK);
     main->InitFramePanel(image.get(), 0, &region, &region, 1.5f, 6.0f, gains, 1);
     return 1;
 }

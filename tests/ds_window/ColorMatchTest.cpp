@@ -15,6 +15,7 @@
 #include "MessageBoxWatcher.h"
 #include "ScanBitmap.h"
 #include "WindowDriver.h"
+#include "WindowSession.h"
 
 using namespace z58win;
 
@@ -120,10 +121,7 @@ TEST_F(ColorMatch, PreviewRecordsByColourModeDescreenAndProfileSet) {
 
     // Color(24bit), no descreen, Beautiful: one colour run with code 18 on the platen.
     size_t from = LogLines().size();
-    Click(main, kPreviewButton);
-    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, kPreviewButton)); },
-                          60000))
-        << host.Errors();
+    ASSERT_TRUE(PreviewAndWait(folder, main)) << host.Errors();
     // The preview image as the window keeps it: about 8.5 x 11.69 in at 50 dpi.
     const ScanBitmap preview = ScanBitmap::FromFile(folder.File("Preview.bmp"));
     ASSERT_TRUE(preview.Valid());
@@ -254,10 +252,7 @@ TEST_F(ColorMatch, GeneralSettingChangesRerenderOrDiscardThePreview) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
     HWND page = GetDlgItem(main, 10074);
     size_t from = LogLines().size();
-    Click(main, kPreviewButton);
-    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, kPreviewButton)); },
-                          60000))
-        << host.Errors();
+    ASSERT_TRUE(PreviewAndWait(folder, main)) << host.Errors();
     ASSERT_EQ(WaitForRuns(from, 1).size(), 1u);
 
     // A resolution change renders nothing; the descreen change after it renders once.

@@ -7,6 +7,7 @@
 #include "FilmView.h"
 #include "FrameSettings.h"
 #include "GeneralSettingDlg.h"
+#include "ImageProcessor.h"
 #include "MainDlg.h"
 #include "PrescanView.h"
 #include "ScanDocument.h"
@@ -339,4 +340,17 @@ void CFilmScanArea::AddJob(JobRecord* record, RECT rect, const RECT* holder, flo
                                             xExtent, yExtent, preview.Width(), preview.Height(),
                                             doc->GetPaperWidth(paper), doc->GetPaperHeight(paper));
     view->AddJobRect(CRect(b.left, b.top, b.right, b.bottom));
+}
+
+int CFilmPanelDlg::AutoLevel(CScanImage* image, const RECT& region, float gains[3], int negative) {
+    AGFuncParams ag{};
+    ag.mode = static_cast<uint32_t>(negative);
+    ag.image = image;
+    ag.region = region;
+    ag.gains = gains;
+    ag.red = m_lutR;
+    ag.green = m_lutG;
+    ag.blue = m_lutB;
+    ag.apply = 1;
+    return CImageProcessor().AGFunc(ag);
 }

@@ -25,6 +25,9 @@ public:
     CLookupTable* GetLutR() { return m_lutR; }
     CLookupTable* GetLutG() { return m_lutG; }
     CLookupTable* GetLutB() { return m_lutB; }
+    // The film correction of the image's region (negative or positive) into this frame's tables,
+    // applied to the image; the gains come back. 0 when it fails.
+    int AutoLevel(CScanImage* image, const RECT& region, float gains[3], int negative);
     // A new frame from the core: the record reset, the view's images, the rectangles and gains.
     void SetupFrame(const CScanImage* image, int frame, const RECT* frameRect, const RECT* holderRect, float scaleX,
                     float scaleY, const float values[3], int turned);

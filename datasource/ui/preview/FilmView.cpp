@@ -264,18 +264,7 @@ void CFilmView::LevelFromRaw(float gains[3]) {
                   static_cast<LONG>(m_fractions.right * w), static_cast<LONG>(m_fractions.bottom * h)};
     CFilmPanelDlg* panel = Panel();
     CMainDlg* main = Main();
-    if (panel && main) {
-        AGFuncParams ag{};
-        ag.mode = static_cast<uint32_t>(main->IsNegativeFilm());
-        ag.image = m_original;
-        ag.region = region;
-        ag.gains = gains;
-        ag.red = panel->GetLutR();
-        ag.green = panel->GetLutG();
-        ag.blue = panel->GetLutB();
-        ag.apply = 1;
-        CImageProcessor().AGFunc(ag);
-    }
+    if (panel && main) panel->AutoLevel(m_original, region, gains, main->IsNegativeFilm());
     Replace(m_work, m_original);
 }
 
