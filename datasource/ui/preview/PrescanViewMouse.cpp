@@ -2,6 +2,7 @@
 // or the job frames (multi-job mode) with XOR outlines while the button is down, the drag-image
 // tool scrolls a zoomed preview, the zoom tool zooms in (left button) and out (right button).
 #include "../ResourceIds.h"
+#include "FrameCursors.h"
 #include "FrameTracking.h"
 #include "MainDlg.h"
 #include "MultiScanDlg.h"
@@ -22,21 +23,10 @@ bool HasAnyPreview(CMainDlg* main) { return main && (main->HasPreview() || main-
 z58ui::Box ToBox(const CRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 CRect ToRect(const z58ui::Box& b) { return CRect(b.left, b.top, b.right, b.bottom); }
 
-LPCSTR CursorName(z58ui::FrameCursor c) {
-    switch (c) {
-    case z58ui::FrameCursor::SizeNwse: return IDC_SIZENWSE;
-    case z58ui::FrameCursor::SizeNesw: return IDC_SIZENESW;
-    case z58ui::FrameCursor::SizeWe: return IDC_SIZEWE;
-    case z58ui::FrameCursor::SizeNs: return IDC_SIZENS;
-    case z58ui::FrameCursor::SizeAll: return IDC_SIZEALL;
-    default: return IDC_CROSS;
-    }
-}
-
 z58ui::FrameCursor CursorKind(HCURSOR c) {
     for (z58ui::FrameCursor k : {z58ui::FrameCursor::SizeNwse, z58ui::FrameCursor::SizeNesw,
                                  z58ui::FrameCursor::SizeWe, z58ui::FrameCursor::SizeNs, z58ui::FrameCursor::SizeAll})
-        if (c == ::LoadCursorA(nullptr, CursorName(k))) return k;
+        if (c == ::LoadCursorA(nullptr, z58ui::FrameCursorName(k))) return k;
     return z58ui::FrameCursor::Cross;
 }
 
@@ -88,7 +78,7 @@ void CPrescanView::GetHandleRects(CRect out[9]) const {
 }
 
 void CPrescanView::UpdateHoverCursor(CPoint canvas) {
-    m_selectCursor = ::LoadCursorA(nullptr, CursorName(z58ui::HoverCursor(ToBox(GetEditRect()), {canvas.x, canvas.y})));
+    m_selectCursor = ::LoadCursorA(nullptr, z58ui::FrameCursorName(z58ui::HoverCursor(ToBox(GetEditRect()), {canvas.x, canvas.y})));
 }
 
 void CPrescanView::ClampRect(CRect& rect, const CRect& bounds) { rect = ToRect(z58ui::ClampBox(ToBox(rect), ToBox(bounds))); }
@@ -304,7 +294,7 @@ void CPrescanView::TrackFrame(CPoint p) {
     }
     if (multi && !pressed) HoverJobs(q);
     if (g_HitCode != z58ui::kHitNewFrame) UpdateHoverCursor(q);
-    else m_selectCursor = ::LoadCursorA(nullptr, CursorName(z58ui::NewFrameCursor(dx, dy, CursorKind(m_selectCursor))));
+    else m_selectCursor = ::LoadCursorA(nullptr, z58ui::FrameCursorName(z58ui::NewFrameCursor(dx, dy, CursorKind(m_selectCursor))));
     ::SetCursor(m_selectCursor);
     if (pressed) {
         ClampRect(m_workRect, bounds);
