@@ -250,6 +250,19 @@ TEST_F(EnglishAdjust, TypedValuesAreCheckedKeptPerChannelAndShared) {
     ShowTab(0);
     EXPECT_TRUE(Shows(gamma, L"2.5")) << "the Level page's gamma reaches the General Adjust page";
 
+    // A grey mode works on the RGB channel alone: chosen while the red channel shows, the General
+    // Adjust page shows the RGB values again and the Level page the RGB output black.
+    HWND setting = GetDlgItem(main, 10074);
+    ChooseComboItem(adjust, 10034, 1);
+    EXPECT_TRUE(Shows(brightness, L"127"));
+    ChooseComboItem(setting, 10025, 1);  // Grayscale(8bit)
+    EXPECT_TRUE(Shows(brightness, L"-127"));
+    EXPECT_TRUE(Shows(gamma, L"2.5"));
+    EXPECT_TRUE(Shows(Edit(kLevel, 10044), L"100"));
+    ChooseComboItem(setting, 10025, 3);  // Color(24bit)
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(combo) != 0; }, 5000));
+    EXPECT_EQ(ComboSelection(combo), 0);
+
     // The HSB page.
     ShowTab(3);
     type(Edit(kHsb, 10043), L"400", IntRange(0, 360), L"360");

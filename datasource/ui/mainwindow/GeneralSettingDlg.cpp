@@ -250,6 +250,13 @@ void CGeneralSettingDlg::PropagateToJobs(Assign assign) {
     }
 }
 
+namespace {
+
+// Colour modes (3 and 4; 2 in the 8-bit host mode), as opposed to black-and-white and grey.
+bool IsColourClass(int effectiveMode) { return effectiveMode > (g_EightBitHost ? 1 : 2); }
+
+}  // namespace
+
 void CGeneralSettingDlg::OnColorModeChange() {
     CMainDlg* main = CMainDlg::FromApp();
     m_colorMode = Combo(IDC_GS_COLOR_MODE).GetCurSel();
@@ -265,9 +272,25 @@ void CGeneralSettingDlg::OnColorModeChange() {
         const bool bw = GetEffectiveColorMode() == 0;
         adjust->UpdateChannelCombo(-1);
         if (CCurvesDlg* curves = adjust->GetCurvesDlg()) curves->SetLocked(bw ? 1 : 0);
-        if (CGeneralAdjustDlg* general = adjust->GetGeneralAdjustDlg()) general->ShowThresholdControls(bw ? 1 : 0);
+        // Black-and-white and grey work on the RGB channel alone: its values come back into the pages.
+        const bool rgbOnly = !IsColourClass(GetEffectiveColorMode());
+        if (CGeneralAdjustDlg* general = adjust->GetGeneralAdjustDlg()) {
+            general->ShowThresholdControls(bw ? 1 : 0);
+            if (rgbOnly) {
+                // The RGB channel's values into the edits and sliders, its gamma to one decimal.
+                adjust->LoadGeneralAdjust(0);
+                general->MoveThresholdSlider(general->GetThreshold());
+            }
+        }
         if (CLevelDlg* level = adjust->GetLevelDlg(); level && level->GetSafeHwnd()) {
             // Black-and-white has no levels: the edits, the bars and the page go off.
+            if (bw) {
+                level->LoadOutputValues(0);
+                level->ShowValues();
+            } else if (rgbOnly) {
+                adjust->LoadLevelOutputs(0);
+                level->LoadInputValues(0);
+            }
             for (int id : {IDC_LV_OUTPUT_BLACK, IDC_LV_OUTPUT_WHITE, IDC_LV_INPUT_BLACK, IDC_LV_GAMMA, IDC_LV_INPUT_WHITE})
                 if (HWND edit = ::GetDlgItem(level->m_hWnd, id)) ::EnableWindow(edit, bw ? FALSE : TRUE);
             if (bw) level->ClearBars();
@@ -279,7 +302,7 @@ void CGeneralSettingDlg::OnColorModeChange() {
             hsb->EnableWindow(bw ? FALSE : TRUE);
         }
         // The colour choice only for the colour modes.
-        main->EnableColorChoice(GetEffectiveColorMode() > (g_EightBitHost ? 1 : 2) ? 1 : 0);
+        main->EnableColorChoice(IsColourClass(GetEffectiveColorMode()) ? 1 : 0);
     }
     if (m_source > 0) DisableDescreen();
     EnableToneControls();

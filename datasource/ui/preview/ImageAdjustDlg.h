@@ -65,6 +65,11 @@ public:
     // the Auto adjust check, HSB of the RGB channel, threshold, sharpening).
     PreviewAdjustment GetPreviewAdjustment() const;
 
+    // The General Adjust page's values of the channel into its edits and sliders.
+    void LoadGeneralAdjust(int c);
+    // The Level page's output values, markers and histogram of the channel.
+    void LoadLevelOutputs(int c);
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -86,10 +91,6 @@ protected:
 private:
     // The family of the four tab handlers.
     void SelectTab(int t);
-    // The General Adjust page's values of the channel into its edits and sliders.
-    void LoadGeneralAdjust(int c);
-    // The Level page's output values, markers and histogram of the channel.
-    void LoadLevelOutputs(int c);
     void PressTabButtons();
     CWnd* Combo() const;
     // The values of job j for the builders: from its record in multi-job mode, else the pages.
