@@ -27,76 +27,20 @@ using namespace z58win;
 
 namespace {
 
-constexpr int kPreviewButton = 10014, kScanButton = 10015, kScanFilm = 10084, kFlip = 10088, kRotateCw = 10090;
-constexpr int kPanelCheck = 10080;  // the hidden check picture that marks a film panel
+using namespace z58win::film;
+constexpr int kPreviewButton = 10014;
 constexpr int kBrightnessEdit = 10040;  // General Adjust
-constexpr int kRecordBytes = 4452, kHeadBytes = 12;
 
-void Put32(std::vector<unsigned char>& b, int v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i)));
-}
 int Get32(const std::vector<unsigned char>& b, size_t at) {
     int v = 0;
     std::memcpy(&v, b.data() + at, 4);
     return v;
 }
 
-// The film scene, 180 x 280 pixels (the holder's 0.9 x 1.4 inches), or its negative.
-std::vector<unsigned char> FilmBitmap(bool negative) {
-    const int w = 180, h = 280, row = w * 3;
-    std::vector<unsigned char> b = {'B', 'M'};
-    Put32(b, 54 + row * h);
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, w);
-    Put32(b, h);
-    b.push_back(1), b.push_back(0), b.push_back(24), b.push_back(0);
-    for (int v : {0, row * h, 7874, 7874, 0, 0}) Put32(b, v);
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = 0; x < w; ++x) {
-            const double k = y < h / 2 ? 1.0 : 0.4;
-            int r = x < w / 2 ? 200 : 60, g = 60, bl = x < w / 2 ? 60 : 200;
-            r = static_cast<int>(r * k), g = static_cast<int>(g * k), bl = static_cast<int>(bl * k);
-            if (y < h * 15 / 100) r = g = bl = 240;   // a white band at the top
-            if (y >= h * 85 / 100) r = g = bl = 10;   // a black one at the bottom
-            if (negative) r = 255 - r, g = 255 - g, bl = 255 - bl;
-            b.push_back(static_cast<unsigned char>(bl)), b.push_back(static_cast<unsigned char>(g));
-            b.push_back(static_cast<unsigned char>(r));
-        }
-    return b;
-}
-
 std::string Describe(COLORREF c) {
     return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
 }
 int Sum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
-
-struct PanelFinder {
-    HWND main;
-    std::vector<HWND> visible;
-};
-BOOL CALLBACK CollectPanel(HWND w, LPARAM p) {
-    auto* f = reinterpret_cast<PanelFinder*>(p);
-    if (GetParent(w) == f->main && GetDlgItem(w, kPanelCheck) && IsWindowVisible(w)) f->visible.push_back(w);
-    return TRUE;
-}
-// The visible film frame panels, left to right and top to bottom.
-std::vector<HWND> VisiblePanels(HWND main) {
-    PanelFinder f{main, {}};
-    EnumChildWindows(main, CollectPanel, reinterpret_cast<LPARAM>(&f));
-    std::sort(f.visible.begin(), f.visible.end(), [main](HWND a, HWND b) {
-        const RECT ra = RectIn(main, a), rb = RectIn(main, b);
-        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-    });
-    return f.visible;
-}
-// The panel's film view (its only child without an id).
-HWND FilmView(HWND panel) {
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (GetDlgCtrlID(c) == 0 && IsWindowVisible(c)) return c;
-    return nullptr;
-}
 
 struct DescendantFinder {
     int id;
@@ -128,19 +72,7 @@ public:
 
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
-    // Advanced mode with a film source (1 colour negative, 2 colour positive): colour 24-bit at
-    // 100 dpi, Auto cut on; the holder holds the scene as that film.
-    void StoreFilmSource(int source) {
-        std::vector<unsigned char> main;
-        for (int v : {source, 2, 1, 0, 0, 0, 1, 50, 0, 1}) Put32(main, v);
-        ASSERT_TRUE(folder.Write("MainSettings.dat", main));
-        std::vector<unsigned char> simple;
-        for (int v : {0, source == 1 ? 1 : 2, 0, 0, 266, 364}) Put32(simple, v);
-        ASSERT_TRUE(folder.Write("SimpleSettings.dat", simple));
-        ASSERT_TRUE(folder.Write("film.bmp", FilmBitmap(source == 1)));
-        const std::string ini = "[film]\nholder = 1\nimage = film.bmp\n";
-        ASSERT_TRUE(folder.Write("film.ini", std::vector<unsigned char>(ini.begin(), ini.end())));
-    }
+    void StoreFilmSource(int source) { ASSERT_TRUE(z58win::StoreFilmSource(folder, source)); }
     std::string Scenario() const { return folder.File("film.ini"); }
 
     // The film preview through the window: the frame panels once one is shown.
@@ -148,7 +80,7 @@ public:
         Click(main, kPreviewButton);
         std::vector<HWND> panels;
         EXPECT_TRUE(WaitUntil([&] {
-            panels = VisiblePanels(main);
+            panels = VisibleFilmPanels(main);
             return !panels.empty() && IsWindowEnabled(GetDlgItem(main, kScanFilm));
         }, 90000)) << host.Output() << host.Errors();
         return panels;
@@ -200,7 +132,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-        EXPECT_TRUE(VisiblePanels(main).empty()) << "no frame before a film preview";
+        EXPECT_TRUE(VisibleFilmPanels(main).empty()) << "no frame before a film preview";
 
         std::vector<HWND> panels = Preview(host, main);
         ASSERT_EQ(panels.size(), 1u);
@@ -283,7 +215,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
-        const std::vector<HWND> panels = VisiblePanels(main);
+        const std::vector<HWND> panels = VisibleFilmPanels(main);
         EXPECT_EQ(panels.size(), c.panels);
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 10007))) << "presets stay disabled in film mode";
         if (!panels.empty()) {
@@ -315,21 +247,6 @@ TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     ExpectTurnedScene(ScanFilm(host, main, 1), false);
 }
 
-// A FilmSettings.dat of `count` frames from a saved one-frame file (and its frame image): frame i
-// is frame 0 with the General Adjust brightness `brightness[i]` on the RGB channel.
-std::vector<unsigned char> FramesFile(const std::vector<unsigned char>& saved, int count, const std::vector<int>& brightness) {
-    constexpr size_t kBrightness = 48 + 4140 + 44;  // in a frame record: after its own fields and the curves
-    std::vector<unsigned char> out(saved.begin(), saved.begin() + kHeadBytes);
-    out[4] = static_cast<unsigned char>(count);
-    for (int i = 0; i < count; ++i) {
-        std::vector<unsigned char> record(saved.begin() + kHeadBytes, saved.begin() + kHeadBytes + kRecordBytes);
-        const int b = i < static_cast<int>(brightness.size()) ? brightness[static_cast<size_t>(i)] : 0;
-        std::memcpy(record.data() + kBrightness, &b, 4);
-        out.insert(out.end(), record.begin(), record.end());
-    }
-    return out;
-}
-
 TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     StoreFilmSource(2);
     {
@@ -344,13 +261,13 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     for (int i = 1; i < 4; ++i) ASSERT_TRUE(folder.Write("FilmImage" + std::to_string(i) + ".tif", image));
 
     // Two frames: the second one 100 brighter.
-    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 2, {0, 100})));
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FilmFramesFile(saved, 2, {0, 100})));
     {
         HostSession host(folder, {"--xfer", "native", "--frames", "2"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-        std::vector<HWND> panels = VisiblePanels(main);
+        std::vector<HWND> panels = VisibleFilmPanels(main);
         ASSERT_EQ(panels.size(), 2u);
         EXPECT_TRUE(SameRect(RectIn(main, panels[0]), RECT{43, 150, 143, 275})) << Describe(RectIn(main, panels[0]));
         EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
@@ -368,9 +285,9 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         HWND second = panels[1];
         SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
         EXPECT_TRUE(SameRect(RectIn(main, second), RECT{35, 115, 290, 440})) << Describe(RectIn(main, second));
-        EXPECT_EQ(VisiblePanels(main).size(), 1u);
+        EXPECT_EQ(VisibleFilmPanels(main).size(), 1u);
         SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
-        panels = VisiblePanels(main);
+        panels = VisibleFilmPanels(main);
         ASSERT_EQ(panels.size(), 2u);
         EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
 
@@ -404,11 +321,11 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     }
 
     // Four frames in two rows.
-    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 4, {})));
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FilmFramesFile(saved, 4, {})));
     HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
     HWND main = host.WaitForMainDialog();
     ASSERT_NE(main, nullptr) << host.Errors();
-    const std::vector<HWND> panels = VisiblePanels(main);
+    const std::vector<HWND> panels = VisibleFilmPanels(main);
     ASSERT_EQ(panels.size(), 4u);
     const RECT four[4] = {{43, 128, 143, 253}, {179, 128, 279, 253}, {43, 289, 143, 414}, {179, 289, 279, 414}};
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRect(RectIn(main, panels[i]), four[i])) << i << " " << Describe(RectIn(main, panels[i]));
