@@ -102,11 +102,30 @@ public:
         return bmp;
     }
 
-    // One colour clearly above another: twice it and 8 levels more (the negative film's frame comes
-    // out dark, so no fixed margin).
+    // One colour clearly above another: twice it and 8 levels more.
     static bool Dominates(int a, int b) { return a >= 2 * b + 8; }
     static bool Blue(COLORREF c) { return Dominates(GetBValue(c), GetRValue(c)) && Dominates(GetBValue(c), GetGValue(c)); }
     static bool Red(COLORREF c) { return Dominates(GetRValue(c), GetBValue(c)) && Dominates(GetRValue(c), GetGValue(c)); }
+
+    // The negative frame's levels, turned as a new frame comes: the automatic film correction stretches
+    // its tones between their clip points, so the white band comes out white and the black one black;
+    // the bright half's colour at nearly full level over low others, the 40 % half's well below it.
+    static void ExpectPositiveLevels(const ScanBitmap& bmp) {
+        ASSERT_TRUE(bmp.Valid());
+        const int w = bmp.Width(), h = bmp.Height();
+        const COLORREF white = bmp.At(w / 20, h / 2), black = bmp.At(w * 19 / 20, h / 2);
+        const COLORREF blue = bmp.At(w * 3 / 10, h / 4), red = bmp.At(w * 3 / 10, 3 * h / 4);
+        const COLORREF dimBlue = bmp.At(w * 7 / 10, h / 4), dimRed = bmp.At(w * 7 / 10, 3 * h / 4);
+        EXPECT_GE(std::min({GetRValue(white), GetGValue(white), GetBValue(white)}), 250) << Describe(white);
+        EXPECT_LE(std::max({GetRValue(black), GetGValue(black), GetBValue(black)}), 5) << Describe(black);
+        EXPECT_GE(GetBValue(blue), 200) << Describe(blue);
+        EXPECT_GE(GetRValue(red), 200) << Describe(red);
+        EXPECT_LE(std::max(GetRValue(blue), GetGValue(blue)), 64) << Describe(blue);
+        EXPECT_LE(std::max(GetGValue(red), GetBValue(red)), 64) << Describe(red);
+        EXPECT_LT(2 * GetBValue(dimBlue), GetBValue(blue)) << Describe(dimBlue);
+        EXPECT_LT(2 * GetRValue(dimRed), GetRValue(red)) << Describe(dimRed);
+        EXPECT_GT(GetBValue(dimBlue), std::max(GetRValue(dimBlue), GetBValue(black))) << Describe(dimBlue);
+    }
 
     // The scene as the upright frame shows it: red below blue, bright at the left.
     static void ExpectTurnedScene(const ScanBitmap& bmp, bool flipped) {
@@ -160,7 +179,9 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 75));
         EXPECT_TRUE(SameRect(RectIn(main, panel), RECT{37, 115, 287, 415}));
 
-        ExpectTurnedScene(ScanFilm(host, main, 1), false);
+        const ScanBitmap scanned = ScanFilm(host, main, 1);
+        ExpectTurnedScene(scanned, false);
+        ExpectPositiveLevels(scanned);
 
         // A flip of the landscape frame mirrors what the host receives left to right.
         Click(main, kFlip);
@@ -317,6 +338,18 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         }, 20000)) << host.Output();
         ExpectTurnedScene(first, false);
         ExpectTurnedScene(brighter, false);
+        // Frame 2's brightness +100 lifts every level of its own scan by 100 (up to 255); frame 1
+        // keeps its black.
+        EXPECT_LE(GetRValue(first.At(first.Width() * 19 / 20, first.Height() / 2)), 5) << "frame 1 without frame 2's brightness";
+        for (int fy : {1, 3}) for (int fx = 1; fx < 10; fx += 2) {
+            const COLORREF a = first.At(first.Width() * fx / 10, first.Height() * fy / 4);
+            const COLORREF b = brighter.At(brighter.Width() * fx / 10, brighter.Height() * fy / 4);
+            for (int k = 0; k < 3; ++k) {
+                const int va = k == 0 ? GetRValue(a) : k == 1 ? GetGValue(a) : GetBValue(a);
+                const int vb = k == 0 ? GetRValue(b) : k == 1 ? GetGValue(b) : GetBValue(b);
+                EXPECT_NEAR(vb, std::min(255, va + 100), 1) << "at " << fx << "/10, " << fy << "/4, channel " << k;
+            }
+        }
         EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
     }
 
