@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ public:
 
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
-    void StoreFilmSource(int source) { ASSERT_TRUE(z58win::StoreFilmSource(folder, source)); }
+    void StoreFilmSource(int source, bool autoCut = true) { ASSERT_TRUE(z58win::StoreFilmSource(folder, source, autoCut)); }
     std::string Scenario() const { return folder.File("film.ini"); }
 
     // The film preview through the window: the frame panels once one is shown.
@@ -386,6 +387,44 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
     EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
     for (HWND panel : panels) scene(shot, panel, true);
+}
+
+TEST_P(FilmWindow, StripViewWithoutAutoCutShowsTheWholeFilm) {
+    StoreFilmSource(1, false);
+    HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    HWND view = GetDlgItem(main, ctl::kView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(SameRect(RectIn(main, view), RECT{112, 106, 202, 466})) << "the strip's view " << Describe(RectIn(main, view));
+    Click(main, kPreviewButton);
+    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("FilmPreview.tif") && IsWindowEnabled(GetDlgItem(main, kPreviewButton)); }, 90000))
+        << host.Output() << host.Errors();
+    EXPECT_TRUE(VisibleFilmPanels(main).empty()) << "no frame panels without Auto cut";
+    EXPECT_TRUE(SameRect(RectIn(main, view), RECT{112, 106, 202, 466})) << Describe(RectIn(main, view));
+    ASSERT_TRUE(Activate(main));
+    Screenshot shot = Screenshot::OfWindow(main);
+    WaitUntil([&] {
+        shot = Screenshot::OfWindow(main);
+        return std::abs(Sum(shot.At(view, 45, 20)) - Sum(shot.At(view, 45, 345))) > 450;
+    }, 5000);
+    shot.Save(ArtefactPath(std::string("film-strip-") + GetParam() + ".bmp"));
+    // The whole film fills the strip upright: its white and black bands at the two ends (neutral and
+    // far apart), between them the scene's two halves side by side (far apart in red), the top one
+    // of another tone than the 40 % one.
+    auto neutral = [](COLORREF c) {
+        return std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) - std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) <= 20;
+    };
+    const COLORREF topBand = shot.At(view, 45, 20), bottomBand = shot.At(view, 45, 345);
+    const COLORREF left = shot.At(view, 20, 120), right = shot.At(view, 70, 120), dimLeft = shot.At(view, 20, 250);
+    EXPECT_TRUE(neutral(topBand) && neutral(bottomBand)) << Describe(topBand) << " / " << Describe(bottomBand);
+    EXPECT_GT(std::abs(Sum(topBand) - Sum(bottomBand)), 450) << Describe(topBand) << " / " << Describe(bottomBand);
+    EXPECT_GT(std::abs(GetRValue(left) - GetRValue(right)), 100) << Describe(left) << " / " << Describe(right);
+    EXPECT_EQ(shot.At(view, 20, 75), shot.At(view, 20, 170)) << "one tone over the bright half";
+    EXPECT_NE(shot.At(view, 20, 170), dimLeft) << "the 40 % half below it";
+    EXPECT_TRUE(VisibleFilmPanels(main).empty());
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en", "zh-CN"));

@@ -179,9 +179,9 @@ std::vector<unsigned char> FilmSceneBitmap(bool negative) {
     return b;
 }
 
-bool StoreFilmSource(const ModuleFolder& folder, int source) {
+bool StoreFilmSource(const ModuleFolder& folder, int source, bool autoCut) {
     std::vector<unsigned char> main;
-    for (int v : {source, 2, 1, 0, 0, 0, 1, 50, 0, 1}) Put32(main, v);
+    for (int v : {source, 2, 1, 0, 0, 0, autoCut ? 1 : 0, 50, 0, 1}) Put32(main, v);
     std::vector<unsigned char> simple;
     for (int v : {0, source == 1 ? 1 : 2, 0, 0, 266, 364}) Put32(simple, v);
     const std::string ini = "[film]\nholder = 1\nimage = film.bmp\n";

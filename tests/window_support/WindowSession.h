@@ -96,8 +96,9 @@ constexpr int kRecordBytes = 4452, kHeadBytes = 12;  // FilmSettings.dat: head, 
 }  // namespace film
 std::vector<unsigned char> FilmSceneBitmap(bool negative);
 // Advanced mode with a film source (1 colour negative, 2 colour positive): colour 24-bit at 100 dpi,
-// Auto cut on; the holder (scenario "film.ini") holds the scene as that film. Whether all was written.
-bool StoreFilmSource(const ModuleFolder& folder, int source);
+// Auto cut on (frame panels) or off (the film-strip view); the holder (scenario "film.ini") holds the
+// scene as that film. Whether all was written.
+bool StoreFilmSource(const ModuleFolder& folder, int source, bool autoCut = true);
 // The visible film frame panels, left to right and top to bottom.
 std::vector<HWND> VisibleFilmPanels(HWND main);
 // The panel's film view (its only visible child without an id).
