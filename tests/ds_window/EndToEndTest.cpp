@@ -5,8 +5,8 @@
 // (one close request, the host closes the source), and a reopen that brings the preview, the
 // frames and the settings back. Screenshots of each state are kept in the build's artefacts.
 //
-// Still to add with the film handling: EndToEnd.FilmLegPreviewsTwoFramePanelsAndScansOneNegative
-// (film source, film preview, two frame panels, one negative frame scanned).
+// The film leg: a colour-negative film source, a film preview that makes one frame panel, Quit, a
+// reopen with two frames kept, and the selected one scanned alone, delivered as a positive.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -391,6 +391,67 @@ TEST_P(EndToEnd, PreviewFramesAdjustSaveScanQuitAndReopen) {
         EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
         EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
     }
+}
+
+TEST_P(EndToEnd, FilmLegPreviewsTwoFramePanelsAndScansOneNegative) {
+    ASSERT_TRUE(StoreFilmSource(folder, 1));
+    const std::string scenario = folder.File("film.ini");
+    auto dominates = [](int a, int b) { return a >= 2 * b + 8; };
+    {
+        HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", scenario}});
+        HWND main = host.WaitForMainDialog();
+        ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+        z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+        EXPECT_TRUE(VisibleFilmPanels(main).empty()) << "no frame before a film preview";
+        Click(main, ctl::kPreview);
+        ASSERT_TRUE(WaitUntil([&] {
+            return VisibleFilmPanels(main).size() == 1 && IsWindowEnabled(GetDlgItem(main, film::kScanFilm));
+        }, 90000)) << host.Output() << host.Errors();
+        ASSERT_TRUE(Activate(main));
+        Screenshot::OfWindow(main).Save(Artefact("film-preview"));
+        Click(main, ctl::kQuit);
+        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
+    }
+    const std::vector<unsigned char> saved = folder.Read("FilmSettings.dat");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(film::kHeadBytes + film::kRecordBytes)) << "one frame kept";
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FilmFramesFile(saved, 2, {})));
+    ASSERT_TRUE(folder.Write("FilmImage1.tif", folder.Read("FilmImage0.tif")));
+
+    HostSession host(folder, {"--xfer", "native", "--frames", "1"}, {{"Z58_SIMULATOR", scenario}});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    const std::vector<HWND> panels = VisibleFilmPanels(main);
+    ASSERT_EQ(panels.size(), 2u) << "two frame panels side by side";
+    EXPECT_EQ(RectIn(main, panels[0]).top, RectIn(main, panels[1]).top);
+    ASSERT_TRUE(Activate(main));
+    Screenshot shot;
+    const bool marked = WaitUntil([&] {
+        shot = Screenshot::OfWindow(main);
+        return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[1], 2, 60) == RGB(232, 232, 232);
+    }, 5000);
+    shot.Save(Artefact("film-two-panels"));
+    EXPECT_TRUE(marked) << "the first frame selected, the second not";
+
+    folder.Remove("scan.bmp");
+    Click(main, film::kScanFilm);
+    ASSERT_TRUE(WaitUntil([&] { return !HostFrames(host.Output()).empty() || !host.Running(); }, 120000))
+        << host.Output() << host.Errors();
+    ScanBitmap bmp{std::vector<unsigned char>{}};
+    ASSERT_TRUE(WaitUntil([&] { return (bmp = ScanBitmap::FromFile(folder.File("scan.bmp"))).Valid(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, film::kScanFilm)) != 0; }, 20000));
+    EXPECT_EQ(HostFrames(host.Output()).size(), 1u) << "only the checked frame scans";
+    // The negative comes out as the positive scene, turned to landscape: blue above red.
+    ASSERT_GT(bmp.Width(), bmp.Height());
+    const COLORREF top = bmp.At(bmp.Width() / 4, bmp.Height() / 4), bottom = bmp.At(bmp.Width() / 4, 3 * bmp.Height() / 4);
+    EXPECT_TRUE(dominates(GetBValue(top), GetRValue(top)) && dominates(GetBValue(top), GetGValue(top)))
+        << int(GetRValue(top)) << "," << int(GetGValue(top)) << "," << int(GetBValue(top));
+    EXPECT_TRUE(dominates(GetRValue(bottom), GetBValue(bottom)) && dominates(GetRValue(bottom), GetGValue(bottom)))
+        << int(GetRValue(bottom)) << "," << int(GetGValue(bottom)) << "," << int(GetBValue(bottom));
+    Click(main, ctl::kQuit);
+    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen()[0].text : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, EndToEnd, ::testing::Values("en", "zh-CN"),

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,76 +28,20 @@ using namespace z58win;
 
 namespace {
 
-constexpr int kPreviewButton = 10014, kScanButton = 10015, kScanFilm = 10084, kFlip = 10088, kRotateCw = 10090;
-constexpr int kPanelCheck = 10080;  // the hidden check picture that marks a film panel
+using namespace z58win::film;
+constexpr int kPreviewButton = 10014;
 constexpr int kBrightnessEdit = 10040;  // General Adjust
-constexpr int kRecordBytes = 4452, kHeadBytes = 12;
 
-void Put32(std::vector<unsigned char>& b, int v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i)));
-}
 int Get32(const std::vector<unsigned char>& b, size_t at) {
     int v = 0;
     std::memcpy(&v, b.data() + at, 4);
     return v;
 }
 
-// The film scene, 180 x 280 pixels (the holder's 0.9 x 1.4 inches), or its negative.
-std::vector<unsigned char> FilmBitmap(bool negative) {
-    const int w = 180, h = 280, row = w * 3;
-    std::vector<unsigned char> b = {'B', 'M'};
-    Put32(b, 54 + row * h);
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, w);
-    Put32(b, h);
-    b.push_back(1), b.push_back(0), b.push_back(24), b.push_back(0);
-    for (int v : {0, row * h, 7874, 7874, 0, 0}) Put32(b, v);
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = 0; x < w; ++x) {
-            const double k = y < h / 2 ? 1.0 : 0.4;
-            int r = x < w / 2 ? 200 : 60, g = 60, bl = x < w / 2 ? 60 : 200;
-            r = static_cast<int>(r * k), g = static_cast<int>(g * k), bl = static_cast<int>(bl * k);
-            if (y < h * 15 / 100) r = g = bl = 240;   // a white band at the top
-            if (y >= h * 85 / 100) r = g = bl = 10;   // a black one at the bottom
-            if (negative) r = 255 - r, g = 255 - g, bl = 255 - bl;
-            b.push_back(static_cast<unsigned char>(bl)), b.push_back(static_cast<unsigned char>(g));
-            b.push_back(static_cast<unsigned char>(r));
-        }
-    return b;
-}
-
 std::string Describe(COLORREF c) {
     return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
 }
 int Sum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
-
-struct PanelFinder {
-    HWND main;
-    std::vector<HWND> visible;
-};
-BOOL CALLBACK CollectPanel(HWND w, LPARAM p) {
-    auto* f = reinterpret_cast<PanelFinder*>(p);
-    if (GetParent(w) == f->main && GetDlgItem(w, kPanelCheck) && IsWindowVisible(w)) f->visible.push_back(w);
-    return TRUE;
-}
-// The visible film frame panels, left to right and top to bottom.
-std::vector<HWND> VisiblePanels(HWND main) {
-    PanelFinder f{main, {}};
-    EnumChildWindows(main, CollectPanel, reinterpret_cast<LPARAM>(&f));
-    std::sort(f.visible.begin(), f.visible.end(), [main](HWND a, HWND b) {
-        const RECT ra = RectIn(main, a), rb = RectIn(main, b);
-        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-    });
-    return f.visible;
-}
-// The panel's film view (its only child without an id).
-HWND FilmView(HWND panel) {
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (GetDlgCtrlID(c) == 0 && IsWindowVisible(c)) return c;
-    return nullptr;
-}
 
 struct DescendantFinder {
     int id;
@@ -128,19 +73,7 @@ public:
 
     void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
 
-    // Advanced mode with a film source (1 colour negative, 2 colour positive): colour 24-bit at
-    // 100 dpi, Auto cut on; the holder holds the scene as that film.
-    void StoreFilmSource(int source) {
-        std::vector<unsigned char> main;
-        for (int v : {source, 2, 1, 0, 0, 0, 1, 50, 0, 1}) Put32(main, v);
-        ASSERT_TRUE(folder.Write("MainSettings.dat", main));
-        std::vector<unsigned char> simple;
-        for (int v : {0, source == 1 ? 1 : 2, 0, 0, 266, 364}) Put32(simple, v);
-        ASSERT_TRUE(folder.Write("SimpleSettings.dat", simple));
-        ASSERT_TRUE(folder.Write("film.bmp", FilmBitmap(source == 1)));
-        const std::string ini = "[film]\nholder = 1\nimage = film.bmp\n";
-        ASSERT_TRUE(folder.Write("film.ini", std::vector<unsigned char>(ini.begin(), ini.end())));
-    }
+    void StoreFilmSource(int source, bool autoCut = true) { ASSERT_TRUE(z58win::StoreFilmSource(folder, source, autoCut)); }
     std::string Scenario() const { return folder.File("film.ini"); }
 
     // The film preview through the window: the frame panels once one is shown.
@@ -148,7 +81,7 @@ public:
         Click(main, kPreviewButton);
         std::vector<HWND> panels;
         EXPECT_TRUE(WaitUntil([&] {
-            panels = VisiblePanels(main);
+            panels = VisibleFilmPanels(main);
             return !panels.empty() && IsWindowEnabled(GetDlgItem(main, kScanFilm));
         }, 90000)) << host.Output() << host.Errors();
         return panels;
@@ -170,11 +103,30 @@ public:
         return bmp;
     }
 
-    // One colour clearly above another: twice it and 8 levels more (the negative film's frame comes
-    // out dark, so no fixed margin).
+    // One colour clearly above another: twice it and 8 levels more.
     static bool Dominates(int a, int b) { return a >= 2 * b + 8; }
     static bool Blue(COLORREF c) { return Dominates(GetBValue(c), GetRValue(c)) && Dominates(GetBValue(c), GetGValue(c)); }
     static bool Red(COLORREF c) { return Dominates(GetRValue(c), GetBValue(c)) && Dominates(GetRValue(c), GetGValue(c)); }
+
+    // The negative frame's levels, turned as a new frame comes: the automatic film correction stretches
+    // its tones between their clip points, so the white band comes out white and the black one black;
+    // the bright half's colour at nearly full level over low others, the 40 % half's well below it.
+    static void ExpectPositiveLevels(const ScanBitmap& bmp) {
+        ASSERT_TRUE(bmp.Valid());
+        const int w = bmp.Width(), h = bmp.Height();
+        const COLORREF white = bmp.At(w / 20, h / 2), black = bmp.At(w * 19 / 20, h / 2);
+        const COLORREF blue = bmp.At(w * 3 / 10, h / 4), red = bmp.At(w * 3 / 10, 3 * h / 4);
+        const COLORREF dimBlue = bmp.At(w * 7 / 10, h / 4), dimRed = bmp.At(w * 7 / 10, 3 * h / 4);
+        EXPECT_GE(std::min({GetRValue(white), GetGValue(white), GetBValue(white)}), 250) << Describe(white);
+        EXPECT_LE(std::max({GetRValue(black), GetGValue(black), GetBValue(black)}), 5) << Describe(black);
+        EXPECT_GE(GetBValue(blue), 200) << Describe(blue);
+        EXPECT_GE(GetRValue(red), 200) << Describe(red);
+        EXPECT_LE(std::max(GetRValue(blue), GetGValue(blue)), 64) << Describe(blue);
+        EXPECT_LE(std::max(GetGValue(red), GetBValue(red)), 64) << Describe(red);
+        EXPECT_LT(2 * GetBValue(dimBlue), GetBValue(blue)) << Describe(dimBlue);
+        EXPECT_LT(2 * GetRValue(dimRed), GetRValue(red)) << Describe(dimRed);
+        EXPECT_GT(GetBValue(dimBlue), std::max(GetRValue(dimBlue), GetBValue(black))) << Describe(dimBlue);
+    }
 
     // The scene as the upright frame shows it: red below blue, bright at the left.
     static void ExpectTurnedScene(const ScanBitmap& bmp, bool flipped) {
@@ -200,7 +152,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-        EXPECT_TRUE(VisiblePanels(main).empty()) << "no frame before a film preview";
+        EXPECT_TRUE(VisibleFilmPanels(main).empty()) << "no frame before a film preview";
 
         std::vector<HWND> panels = Preview(host, main);
         ASSERT_EQ(panels.size(), 1u);
@@ -228,7 +180,9 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 75));
         EXPECT_TRUE(SameRect(RectIn(main, panel), RECT{37, 115, 287, 415}));
 
-        ExpectTurnedScene(ScanFilm(host, main, 1), false);
+        const ScanBitmap scanned = ScanFilm(host, main, 1);
+        ExpectTurnedScene(scanned, false);
+        ExpectPositiveLevels(scanned);
 
         // A flip of the landscape frame mirrors what the host receives left to right.
         Click(main, kFlip);
@@ -283,7 +237,7 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
-        const std::vector<HWND> panels = VisiblePanels(main);
+        const std::vector<HWND> panels = VisibleFilmPanels(main);
         EXPECT_EQ(panels.size(), c.panels);
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 10007))) << "presets stay disabled in film mode";
         if (!panels.empty()) {
@@ -315,21 +269,6 @@ TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     ExpectTurnedScene(ScanFilm(host, main, 1), false);
 }
 
-// A FilmSettings.dat of `count` frames from a saved one-frame file (and its frame image): frame i
-// is frame 0 with the General Adjust brightness `brightness[i]` on the RGB channel.
-std::vector<unsigned char> FramesFile(const std::vector<unsigned char>& saved, int count, const std::vector<int>& brightness) {
-    constexpr size_t kBrightness = 48 + 4140 + 44;  // in a frame record: after its own fields and the curves
-    std::vector<unsigned char> out(saved.begin(), saved.begin() + kHeadBytes);
-    out[4] = static_cast<unsigned char>(count);
-    for (int i = 0; i < count; ++i) {
-        std::vector<unsigned char> record(saved.begin() + kHeadBytes, saved.begin() + kHeadBytes + kRecordBytes);
-        const int b = i < static_cast<int>(brightness.size()) ? brightness[static_cast<size_t>(i)] : 0;
-        std::memcpy(record.data() + kBrightness, &b, 4);
-        out.insert(out.end(), record.begin(), record.end());
-    }
-    return out;
-}
-
 TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     StoreFilmSource(2);
     {
@@ -344,13 +283,13 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     for (int i = 1; i < 4; ++i) ASSERT_TRUE(folder.Write("FilmImage" + std::to_string(i) + ".tif", image));
 
     // Two frames: the second one 100 brighter.
-    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 2, {0, 100})));
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FilmFramesFile(saved, 2, {0, 100})));
     {
         HostSession host(folder, {"--xfer", "native", "--frames", "2"}, {{"Z58_SIMULATOR", Scenario()}});
         HWND main = host.WaitForMainDialog();
         ASSERT_NE(main, nullptr) << host.Errors();
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-        std::vector<HWND> panels = VisiblePanels(main);
+        std::vector<HWND> panels = VisibleFilmPanels(main);
         ASSERT_EQ(panels.size(), 2u);
         EXPECT_TRUE(SameRect(RectIn(main, panels[0]), RECT{43, 150, 143, 275})) << Describe(RectIn(main, panels[0]));
         EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
@@ -368,9 +307,9 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         HWND second = panels[1];
         SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
         EXPECT_TRUE(SameRect(RectIn(main, second), RECT{35, 115, 290, 440})) << Describe(RectIn(main, second));
-        EXPECT_EQ(VisiblePanels(main).size(), 1u);
+        EXPECT_EQ(VisibleFilmPanels(main).size(), 1u);
         SendMessageA(second, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 5));
-        panels = VisiblePanels(main);
+        panels = VisibleFilmPanels(main);
         ASSERT_EQ(panels.size(), 2u);
         EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
 
@@ -400,15 +339,27 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         }, 20000)) << host.Output();
         ExpectTurnedScene(first, false);
         ExpectTurnedScene(brighter, false);
+        // Frame 2's brightness +100 lifts every level of its own scan by 100 (up to 255); frame 1
+        // keeps its black.
+        EXPECT_LE(GetRValue(first.At(first.Width() * 19 / 20, first.Height() / 2)), 5) << "frame 1 without frame 2's brightness";
+        for (int fy : {1, 3}) for (int fx = 1; fx < 10; fx += 2) {
+            const COLORREF a = first.At(first.Width() * fx / 10, first.Height() * fy / 4);
+            const COLORREF b = brighter.At(brighter.Width() * fx / 10, brighter.Height() * fy / 4);
+            for (int k = 0; k < 3; ++k) {
+                const int va = k == 0 ? GetRValue(a) : k == 1 ? GetGValue(a) : GetBValue(a);
+                const int vb = k == 0 ? GetRValue(b) : k == 1 ? GetGValue(b) : GetBValue(b);
+                EXPECT_NEAR(vb, std::min(255, va + 100), 1) << "at " << fx << "/10, " << fy << "/4, channel " << k;
+            }
+        }
         EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
     }
 
     // Four frames in two rows.
-    ASSERT_TRUE(folder.Write("FilmSettings.dat", FramesFile(saved, 4, {})));
+    ASSERT_TRUE(folder.Write("FilmSettings.dat", FilmFramesFile(saved, 4, {})));
     HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
     HWND main = host.WaitForMainDialog();
     ASSERT_NE(main, nullptr) << host.Errors();
-    const std::vector<HWND> panels = VisiblePanels(main);
+    const std::vector<HWND> panels = VisibleFilmPanels(main);
     ASSERT_EQ(panels.size(), 4u);
     const RECT four[4] = {{43, 128, 143, 253}, {179, 128, 279, 253}, {43, 289, 143, 414}, {179, 289, 279, 414}};
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRect(RectIn(main, panels[i]), four[i])) << i << " " << Describe(RectIn(main, panels[i]));
@@ -436,6 +387,44 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
     shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
     EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
     for (HWND panel : panels) scene(shot, panel, true);
+}
+
+TEST_P(FilmWindow, StripViewWithoutAutoCutShowsTheWholeFilm) {
+    StoreFilmSource(1, false);
+    HostSession host(folder, {"--xfer", "native"}, {{"Z58_SIMULATOR", Scenario()}});
+    HWND main = host.WaitForMainDialog();
+    ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    HWND view = GetDlgItem(main, ctl::kView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(SameRect(RectIn(main, view), RECT{112, 106, 202, 466})) << "the strip's view " << Describe(RectIn(main, view));
+    Click(main, kPreviewButton);
+    ASSERT_TRUE(WaitUntil([&] { return folder.Exists("FilmPreview.tif") && IsWindowEnabled(GetDlgItem(main, kPreviewButton)); }, 90000))
+        << host.Output() << host.Errors();
+    EXPECT_TRUE(VisibleFilmPanels(main).empty()) << "no frame panels without Auto cut";
+    EXPECT_TRUE(SameRect(RectIn(main, view), RECT{112, 106, 202, 466})) << Describe(RectIn(main, view));
+    ASSERT_TRUE(Activate(main));
+    Screenshot shot = Screenshot::OfWindow(main);
+    WaitUntil([&] {
+        shot = Screenshot::OfWindow(main);
+        return std::abs(Sum(shot.At(view, 45, 20)) - Sum(shot.At(view, 45, 345))) > 450;
+    }, 5000);
+    shot.Save(ArtefactPath(std::string("film-strip-") + GetParam() + ".bmp"));
+    // The whole film fills the strip upright: its white and black bands at the two ends (neutral and
+    // far apart), between them the scene's two halves side by side (far apart in red), the top one
+    // of another tone than the 40 % one.
+    auto neutral = [](COLORREF c) {
+        return std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) - std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) <= 20;
+    };
+    const COLORREF topBand = shot.At(view, 45, 20), bottomBand = shot.At(view, 45, 345);
+    const COLORREF left = shot.At(view, 20, 120), right = shot.At(view, 70, 120), dimLeft = shot.At(view, 20, 250);
+    EXPECT_TRUE(neutral(topBand) && neutral(bottomBand)) << Describe(topBand) << " / " << Describe(bottomBand);
+    EXPECT_GT(std::abs(Sum(topBand) - Sum(bottomBand)), 450) << Describe(topBand) << " / " << Describe(bottomBand);
+    EXPECT_GT(std::abs(GetRValue(left) - GetRValue(right)), 100) << Describe(left) << " / " << Describe(right);
+    EXPECT_EQ(shot.At(view, 20, 75), shot.At(view, 20, 170)) << "one tone over the bright half";
+    EXPECT_NE(shot.At(view, 20, 170), dimLeft) << "the 40 % half below it";
+    EXPECT_TRUE(VisibleFilmPanels(main).empty());
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Seen().back().text : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilmWindow, ::testing::Values("en", "zh-CN"));

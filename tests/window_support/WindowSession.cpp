@@ -1,6 +1,8 @@
 #include "WindowSession.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Screenshot.h"
 #include "WindowDriver.h"
@@ -135,6 +137,88 @@ bool SelectItem(HWND list, int item) {
     MouseButton(false);
     Settle(list);
     return WaitUntil([&] { return ItemOutlined(list, item); }, 5000);
+}
+
+namespace {
+void Put32(std::vector<unsigned char>& b, int v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i)));
+}
+struct PanelFinder {
+    HWND main;
+    std::vector<HWND> visible;
+};
+BOOL CALLBACK CollectPanel(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<PanelFinder*>(p);
+    if (GetParent(w) == f->main && GetDlgItem(w, film::kPanelCheck) && IsWindowVisible(w)) f->visible.push_back(w);
+    return TRUE;
+}
+}  // namespace
+
+std::vector<unsigned char> FilmSceneBitmap(bool negative) {
+    const int w = 180, h = 280, row = w * 3;
+    std::vector<unsigned char> b = {'B', 'M'};
+    Put32(b, 54 + row * h);
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, h);
+    b.push_back(1), b.push_back(0), b.push_back(24), b.push_back(0);
+    for (int v : {0, row * h, 7874, 7874, 0, 0}) Put32(b, v);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const double k = y < h / 2 ? 1.0 : 0.4;
+            int r = x < w / 2 ? 200 : 60, g = 60, bl = x < w / 2 ? 60 : 200;
+            r = static_cast<int>(r * k), g = static_cast<int>(g * k), bl = static_cast<int>(bl * k);
+            if (y < h * 15 / 100) r = g = bl = 240;  // the white band
+            if (y >= h * 85 / 100) r = g = bl = 10;  // the black one
+            if (negative) r = 255 - r, g = 255 - g, bl = 255 - bl;
+            b.push_back(static_cast<unsigned char>(bl)), b.push_back(static_cast<unsigned char>(g));
+            b.push_back(static_cast<unsigned char>(r));
+        }
+    return b;
+}
+
+bool StoreFilmSource(const ModuleFolder& folder, int source, bool autoCut) {
+    std::vector<unsigned char> main;
+    for (int v : {source, 2, 1, 0, 0, 0, autoCut ? 1 : 0, 50, 0, 1}) Put32(main, v);
+    std::vector<unsigned char> simple;
+    for (int v : {0, source == 1 ? 1 : 2, 0, 0, 266, 364}) Put32(simple, v);
+    const std::string ini = "[film]\nholder = 1\nimage = film.bmp\n";
+    return folder.Write("MainSettings.dat", main) && folder.Write("SimpleSettings.dat", simple) &&
+           folder.Write("film.bmp", FilmSceneBitmap(source == 1)) &&
+           folder.Write("film.ini", std::vector<unsigned char>(ini.begin(), ini.end()));
+}
+
+std::vector<HWND> VisibleFilmPanels(HWND main) {
+    PanelFinder f{main, {}};
+    EnumChildWindows(main, CollectPanel, reinterpret_cast<LPARAM>(&f));
+    std::sort(f.visible.begin(), f.visible.end(), [main](HWND a, HWND b) {
+        const RECT ra = RectIn(main, a), rb = RectIn(main, b);
+        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    return f.visible;
+}
+
+HWND FilmView(HWND panel) {
+    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) == 0 && IsWindowVisible(c)) return c;
+    return nullptr;
+}
+
+std::vector<unsigned char> FilmFramesFile(const std::vector<unsigned char>& saved, int count,
+                                          const std::vector<int>& brightness) {
+    constexpr size_t kBrightness = 48 + 4140 + 44;  // in a frame record: after its own fields and the curves
+    std::vector<unsigned char> out(saved.begin(), saved.begin() + film::kHeadBytes);
+    out[4] = static_cast<unsigned char>(count);
+    for (int i = 0; i < count; ++i) {
+        std::vector<unsigned char> record(saved.begin() + film::kHeadBytes,
+                                          saved.begin() + film::kHeadBytes + film::kRecordBytes);
+        const int b = i < static_cast<int>(brightness.size()) ? brightness[static_cast<size_t>(i)] : 0;
+        std::memcpy(record.data() + kBrightness, &b, 4);
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
 }
 
 }  // namespace z58win

@@ -86,4 +86,26 @@ bool OutlinedAt(HWND list, int itemTop);
 // A click on item `item` of the list at its top; whether the item shows the outline afterwards.
 bool SelectItem(HWND list, int item);
 
+// Film. The holder's scene, 180 x 280 pixels (0.9 x 1.4 in) as it lies on the glass: the left half
+// red, the right half blue; the top half bright, the bottom half at 40 %; a white band over the top
+// 15 % and a black one under the bottom 15 %. As a 24-bit BMP, or its negative.
+namespace film {
+constexpr int kScanFilm = 10084, kFlip = 10088, kRotateCw = 10090;
+constexpr int kPanelCheck = 10080;  // the hidden check picture that marks a film panel
+constexpr int kRecordBytes = 4452, kHeadBytes = 12;  // FilmSettings.dat: head, one record a frame
+}  // namespace film
+std::vector<unsigned char> FilmSceneBitmap(bool negative);
+// Advanced mode with a film source (1 colour negative, 2 colour positive): colour 24-bit at 100 dpi,
+// Auto cut on (frame panels) or off (the film-strip view); the holder (scenario "film.ini") holds the
+// scene as that film. Whether all was written.
+bool StoreFilmSource(const ModuleFolder& folder, int source, bool autoCut = true);
+// The visible film frame panels, left to right and top to bottom.
+std::vector<HWND> VisibleFilmPanels(HWND main);
+// The panel's film view (its only visible child without an id).
+HWND FilmView(HWND panel);
+// A FilmSettings.dat of `count` frames made from a saved one-frame file: frame i is frame 0 with the
+// General Adjust brightness `brightness[i]` (0 past the list) on the RGB channel.
+std::vector<unsigned char> FilmFramesFile(const std::vector<unsigned char>& saved, int count,
+                                          const std::vector<int>& brightness);
+
 }  // namespace z58win
