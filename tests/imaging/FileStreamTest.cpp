@@ -9,8 +9,22 @@
 
 #include "ImageFile.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
-std::string TempFile(const char* name) { return std::string(::testing::TempDir()) + name; }
+// Per process: runs of the suite beside each other share the temporary folder.
+std::string TempFile(const char* name) {
+#ifdef _WIN32
+    const int pid = _getpid();
+#else
+    const int pid = getpid();
+#endif
+    return std::string(::testing::TempDir()) + std::to_string(pid) + "_" + name;
+}
 
 void FillOld(const std::string& path, size_t bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");

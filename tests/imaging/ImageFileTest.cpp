@@ -370,9 +370,14 @@ TEST(ImageFile, TopDownBmpAndShortColourTable) {
 }
 
 #ifndef _WIN32
+#include <unistd.h>
+
 // Independent readers: libtiff's tools, and Python's imaging library for pixel values.
 namespace {
-std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+// Per process: runs of the suite beside each other share the temporary folder.
+std::string TempPath(const char* name) {
+    return std::string(::testing::TempDir()) + std::to_string(getpid()) + "_" + name;
+}
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 std::string RunCommand(const std::string& cmd) {
     std::string out;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,7 +29,12 @@ const char* Tmp(const char* name) {
   static std::string buf[8];
   static int k = 0;
   std::string& s = buf[k++ % 8];
-  s = ::testing::TempDir() + name;
+  // Per process: runs of the suite beside each other share the temporary folder.
+#ifdef _WIN32
+  s = ::testing::TempDir() + std::to_string(_getpid()) + "_" + name;
+#else
+  s = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+#endif
   return s.c_str();
 }
 uint32_t U32(const std::vector<uint8_t>& b, size_t o) { return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24; }

@@ -185,17 +185,37 @@ void Settle(HWND window) {
     for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
 }
 
+// The pointer moved to the window's point and held there: on a busy display the X server can
+// still deliver an earlier motion after a move, so the move is given again until the pointer has
+// stayed at the point for a few polls.
+void HoldMouse(HWND window, POINT p) {
+    POINT want = p;
+    ClientToScreen(window, &want);
+    int still = 0;
+    MouseToScreen(want.x, want.y);
+    Settle(window);
+    WaitUntil([&] {
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == want.x && now.y == want.y) return ++still >= 3;
+        still = 0;
+        MouseToScreen(want.x, want.y);
+        Settle(window);
+        return false;
+    }, 2000);
+}
+
 void DragMouse(HWND window, POINT from, POINT to, int steps) {
     auto settle = [&] { Settle(window); };
-    MoveMouse(window, from.x, from.y);
-    settle();
+    HoldMouse(window, from);
     MouseButton(true);
     settle();
     if (steps < 1) steps = 1;
-    for (int i = 1; i <= steps; ++i) {
+    for (int i = 1; i < steps; ++i) {
         MoveMouse(window, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
         settle();
     }
+    HoldMouse(window, to);
     MouseButton(false);
     settle();
 }

@@ -53,6 +53,8 @@ void Settle(HWND window);
 // A left-button drag between two client points of the window, in `steps` moves (the last one on
 // the end point), each waited for until the window's thread has taken its messages.
 void DragMouse(HWND window, POINT from, POINT to, int steps = 8);
+// The pointer at the window's point, given again until it stays there.
+void HoldMouse(HWND window, POINT p);
 // Hovers over the control of the active window and returns the text of the tooltip the process
 // shows for it (empty when none appears within the wait).
 std::wstring HoverTooltip(HWND control, DWORD timeoutMs = 5000);
