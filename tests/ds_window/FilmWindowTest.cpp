@@ -404,15 +404,21 @@ TEST_P(FilmWindow, StripViewWithoutAutoCutShowsTheWholeFilm) {
     EXPECT_TRUE(VisibleFilmPanels(main).empty()) << "no frame panels without Auto cut";
     EXPECT_TRUE(SameRect(RectIn(main, view), RECT{112, 106, 202, 466})) << Describe(RectIn(main, view));
     ASSERT_TRUE(Activate(main));
+    // The film's levels come from the selection: drawn over the whole strip (from outside the
+    // preview's first 50 x 50 selection).
+    DragMouse(view, {88, 358}, {1, 1});
     Screenshot shot = Screenshot::OfWindow(main);
     WaitUntil([&] {
         shot = Screenshot::OfWindow(main);
-        return std::abs(Sum(shot.At(view, 45, 20)) - Sum(shot.At(view, 45, 345))) > 450;
+        const COLORREF left = shot.At(view, 20, 120);
+        return std::abs(Sum(shot.At(view, 45, 20)) - Sum(shot.At(view, 45, 345))) > 450 &&
+               GetRValue(left) > GetBValue(left) + 100;
     }, 5000);
     shot.Save(ArtefactPath(std::string("film-strip-") + GetParam() + ".bmp"));
-    // The whole film fills the strip upright: its white and black bands at the two ends (neutral and
-    // far apart), between them the scene's two halves side by side (far apart in red), the top one
-    // of another tone than the 40 % one.
+    // The whole negative film fills the strip upright and corrected to a positive: its white band at
+    // the top and black band at the bottom (neutral, far apart), between them the scene's red half on
+    // the left and blue half on the right (a negative shown as it is would give cyan and yellow), the
+    // bright half of another tone than the 40 % one.
     auto neutral = [](COLORREF c) {
         return std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) - std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) <= 20;
     };
@@ -420,7 +426,9 @@ TEST_P(FilmWindow, StripViewWithoutAutoCutShowsTheWholeFilm) {
     const COLORREF left = shot.At(view, 20, 120), right = shot.At(view, 70, 120), dimLeft = shot.At(view, 20, 250);
     EXPECT_TRUE(neutral(topBand) && neutral(bottomBand)) << Describe(topBand) << " / " << Describe(bottomBand);
     EXPECT_GT(std::abs(Sum(topBand) - Sum(bottomBand)), 450) << Describe(topBand) << " / " << Describe(bottomBand);
-    EXPECT_GT(std::abs(GetRValue(left) - GetRValue(right)), 100) << Describe(left) << " / " << Describe(right);
+    EXPECT_GT(Sum(topBand), Sum(bottomBand) + 450) << "white on top: " << Describe(topBand) << " / " << Describe(bottomBand);
+    EXPECT_GT(GetRValue(left), std::max(GetGValue(left), GetBValue(left)) + 100) << "red half " << Describe(left);
+    EXPECT_GT(GetBValue(right), std::max(GetRValue(right), GetGValue(right)) + 100) << "blue half " << Describe(right);
     EXPECT_EQ(shot.At(view, 20, 75), shot.At(view, 20, 170)) << "one tone over the bright half";
     EXPECT_NE(shot.At(view, 20, 170), dimLeft) << "the 40 % half below it";
     EXPECT_TRUE(VisibleFilmPanels(main).empty());

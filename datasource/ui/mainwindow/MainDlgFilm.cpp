@@ -13,6 +13,7 @@
 #include "GeneralAdjustDlg.h"
 #include "HsbDlg.h"
 #include "ImageFile.h"
+#include "ImageProcessor.h"
 #include "ImageStream.h"
 #include "JobBlock.h"
 #include "LevelDlg.h"
@@ -510,6 +511,14 @@ void CMainDlg::LoadFilmPreview() {
     g_btnScan.EnableWindow(TRUE);
 }
 
-// The negative film tables of the film-strip view come with the view's own auto levels.
-void CMainDlg::ApplyFilmLuts(CScanImage*) {}
+// A negative film in the film-strip view: the view's auto-level tables of the current job (or the
+// selection) on the first three channels.
+void CMainDlg::ApplyFilmLuts(CScanImage* image) {
+    if (!image || !m_prescanView || !IsFilmStripView() || m_negativeFilm != 1) return;
+    const CLookupTable* red = m_prescanView->GetAutoLutR();
+    const CLookupTable* green = m_prescanView->GetAutoLutG();
+    const CLookupTable* blue = m_prescanView->GetAutoLutB();
+    if (!red || !green || !blue) return;
+    CImageProcessor().ApplyLutRgb(image, red, green, blue);
+}
 

@@ -289,6 +289,7 @@ bool CMainDlg::LoadMultiJobBody(CArchive& ar, int count) {
         view->AddJobRecord(jobs[i].record);
         view->ApplyJobRecord(jobs[i].record, i);
         if (list) list->SetItemCount(i + 1);
+        if (IsFilmStripView()) view->AddAutoLevelJob(&jobs[i].rect);
         view->LoadJobIntoPages(i, 0);
     }
     view->RecalcRelativeRects();

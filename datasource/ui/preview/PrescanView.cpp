@@ -302,6 +302,7 @@ void CPrescanView::SetSelection(const CRect* rect) {
 
 void CPrescanView::CommitSelection() {
     if (m_trackerRect) SetSelection(m_trackerRect);
+    ComputeAutoLevel(m_selectionRelative, m_selectionLevels);
 }
 
 RelativeRect& CPrescanView::GetRelativeRect(RelativeRect& out, int job) const {

@@ -12,9 +12,11 @@
 #pragma once
 #include <afxwin.h>
 
+#include <memory>
 #include <vector>
 
 #include "JobRecord.h"
+#include "LookupTable.h"
 #include "PreviewGeometry.h"
 
 class COffscreenBitmap;
@@ -140,9 +142,22 @@ public:
     // Empties the job list (RemoveAllJobs also takes the multi-scan panel's outline off).
     void RemoveAllJobs();
     void ClearJobs();
-    // The film-strip scan's jobs come with the film handling.
-    void PrepareJobsForScan() {}
+    // The film-strip scan: the records get the film flag, the view's orientation and their
+    // auto-level tables; in single mode the selection first becomes job 0.
+    void PrepareJobsForScan();
     int IsFilmStripView() const;
+
+    // ---- film-strip auto levels ---------------------------------------------------------------
+    // A negative film's correction tables (16-bit) and values for region q of the unadjusted
+    // preview; a positive film gets identity tables and 1.5.
+    void ComputeAutoLevel(const RelativeRect* q, float values[3], CLookupTable* t1, CLookupTable* t2,
+                          CLookupTable* t3);
+    // Tables and values for a loaded job's frame appended; that job becomes current.
+    void AddAutoLevelJob(const CRect* rect);
+    // Single mode: the selection's tables; multi-job mode: the current job's (null without one).
+    CLookupTable* GetAutoLutR();
+    CLookupTable* GetAutoLutG();
+    CLookupTable* GetAutoLutB();
 
     // ---- mouse --------------------------------------------------------------------------------
     void BeginFrameDrag(CPoint client);
@@ -199,6 +214,15 @@ private:
     // The frame being drawn or edited shown live in item `number`.
     void ShowLiveThumbnail(int number);
 
+    // One frame's auto-level tables (16-bit identity until computed) and values.
+    struct AutoLevelSet {
+        CLookupTable lut[3];
+        float values[3] = {1.0f, 1.0f, 1.0f};
+    };
+    void ComputeAutoLevel(const RelativeRect& q, AutoLevelSet& set);
+    void AppendAutoLevel(const RelativeRect& q);
+    CLookupTable* GetAutoLut(int channel);
+
     COffscreenBitmap* m_background = nullptr;
     COffscreenBitmap* m_drawing = nullptr;
     int m_currentJob = -1;
@@ -219,6 +243,9 @@ private:
     std::vector<CRect> m_jobRects;
     std::vector<RelativeRect> m_jobRelative;
     std::vector<JobRecord> m_jobRecords;
+    // Held by pointer: job records reference the tables during a scan.
+    AutoLevelSet m_selectionLevels;
+    std::vector<std::unique_ptr<AutoLevelSet>> m_jobLevels;
     int m_buttonDown = 0;
     int m_newFrame = 1;
     int m_imageDrag = 0;

@@ -7,6 +7,7 @@
 #include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
 #include "HsbDlg.h"
+#include "ImageProcessor.h"
 #include "ImageAdjustDlg.h"
 #include "JobAdjustments.h"
 #include "LevelDlg.h"
@@ -323,6 +324,10 @@ void CPrescanView::AddDrawnJob(const CRect& frame) {
         m_jobRecords[m_previousJob] = previous;
     }
     m_currentJob = m_jobCount - 1;
+    if (IsFilmStripView()) {
+        AppendAutoLevel(m_jobRelative.back());
+        if (CMainDlg* main = Main()) main->RefreshPreview();
+    }
 }
 
 void CPrescanView::AddSelectionAsJob() {
@@ -334,6 +339,7 @@ void CPrescanView::AddSelectionAsJob() {
     JobRecord record;
     CaptureJob(&record);
     m_jobRecords.push_back(record);
+    m_jobLevels.emplace_back(new AutoLevelSet(m_selectionLevels));
     SyncJobCount();
     if (CMultiScanView* list = MultiScanList()) list->SetItemCount(1);
     ShowJobThumbnail(0);
@@ -359,6 +365,7 @@ void CPrescanView::AddDefaultJob() {
     m_jobRelative.push_back(PixelsToRelative(rel, &frame));
     if (m_editRect) *m_editRect = frame;
     dc.DrawFocusRect(&frame);
+    if (IsFilmStripView()) AppendAutoLevel(m_jobRelative.back());
     JobRecord record;
     CaptureJob(&record);
     m_jobRecords.push_back(record);
@@ -421,6 +428,7 @@ void CPrescanView::DeleteJob(int job) {
     m_jobRects.erase(m_jobRects.begin() + job);
     if (job < static_cast<int>(m_jobRelative.size())) m_jobRelative.erase(m_jobRelative.begin() + job);
     if (job < static_cast<int>(m_jobRecords.size())) m_jobRecords.erase(m_jobRecords.begin() + job);
+    if (job < static_cast<int>(m_jobLevels.size())) m_jobLevels.erase(m_jobLevels.begin() + job);
     SyncJobCount();
     if (m_editRect) m_editRect->SetRect(0, 0, 0, 0);
 }
@@ -429,6 +437,7 @@ void CPrescanView::ClearJobs() {
     m_jobRects.clear();
     m_jobRelative.clear();
     m_jobRecords.clear();
+    m_jobLevels.clear();
     SyncJobCount();
     m_currentJob = -1;
 }
@@ -442,4 +451,80 @@ void CPrescanView::RemoveAllJobs() {
         if (current >= 0 && list->GetSelectedItem() >= 0) list->SetSelectedItem(list->GetSelectedItem());
         list->SetSelectedItem(-1);
     }
+}
+
+void CPrescanView::ComputeAutoLevel(const RelativeRect* q, float values[3], CLookupTable* t1, CLookupTable* t2,
+                                    CLookupTable* t3) {
+    CMainDlg* main = Main();
+    if (!main || !q) return;
+    CScanImage* image = main->GetOriginalImage(main->GetPaperSizeIndex());
+    const int iw = image ? image->GetWidth() : 0, ih = image ? image->GetHeight() : 0;
+    AGFuncParams ag{};
+    ag.mode = static_cast<uint8_t>(main->IsNegativeFilm());
+    ag.image = image;
+    ag.region = RECT{static_cast<LONG>(iw * q->left), static_cast<LONG>(ih * q->top), static_cast<LONG>(iw * q->right),
+                     static_cast<LONG>(ih * q->bottom)};
+    ag.gains = values;
+    ag.red = t1;
+    ag.green = t2;
+    ag.blue = t3;
+    ag.apply = 0;
+    CImageProcessor().AGFunc(ag);
+}
+
+void CPrescanView::ComputeAutoLevel(const RelativeRect& q, AutoLevelSet& set) {
+    ComputeAutoLevel(&q, set.values, &set.lut[0], &set.lut[1], &set.lut[2]);
+}
+
+void CPrescanView::AppendAutoLevel(const RelativeRect& q) {
+    std::unique_ptr<AutoLevelSet> set(new AutoLevelSet);
+    ComputeAutoLevel(q, *set);
+    m_jobLevels.push_back(std::move(set));
+}
+
+void CPrescanView::AddAutoLevelJob(const CRect* rect) {
+    if (!rect) return;
+    RelativeRect rel;
+    AppendAutoLevel(PixelsToRelative(rel, rect));
+    m_currentJob = static_cast<int>(m_jobLevels.size()) - 1;
+}
+
+CLookupTable* CPrescanView::GetAutoLut(int channel) {
+    if (!IsMultiJobMode()) return &m_selectionLevels.lut[channel];
+    const int job = GetCurrentJob();
+    return job >= 0 && job < static_cast<int>(m_jobLevels.size()) ? &m_jobLevels[job]->lut[channel] : nullptr;
+}
+
+CLookupTable* CPrescanView::GetAutoLutR() { return GetAutoLut(0); }
+CLookupTable* CPrescanView::GetAutoLutG() { return GetAutoLut(1); }
+CLookupTable* CPrescanView::GetAutoLutB() { return GetAutoLut(2); }
+
+void CPrescanView::PrepareJobsForScan() {
+    CMainDlg* main = Main();
+    const int negative = main ? static_cast<uint8_t>(main->IsNegativeFilm()) : 0;
+    auto film = [&](JobRecord& r, int job, AutoLevelSet* set) {
+        r.negativeFilm = negative;
+        r.mirrorLeftRight = m_horzMirror;
+        r.mirrorTopBottom = m_vertMirror;
+        r.rotation = m_rotation;
+        r.jobIndex = job;
+        for (int c = 0; c < 3; ++c) {
+            r.negativeTable[c] = set ? &set->lut[c] : nullptr;
+            r.autoLevel[c] = set ? set->values[c] : 1.0f;
+        }
+    };
+    if (m_multiJob) {
+        for (int i = 0; i < static_cast<int>(m_jobRecords.size()); ++i)
+            film(m_jobRecords[i], i, i < static_cast<int>(m_jobLevels.size()) ? m_jobLevels[i].get() : nullptr);
+        return;
+    }
+    SetMultiJobFlag(1);
+    JobRecord record;
+    CaptureJob(&record);
+    m_jobRects.push_back(m_selectionTracker.m_rect);
+    m_jobRelative.push_back(m_selectionRelative);
+    film(record, 0, &m_selectionLevels);
+    m_jobRecords.push_back(record);
+    SyncJobCount();
+    m_currentJob = 0;
 }

@@ -329,9 +329,10 @@ void CPrescanView::EndFrameDrag(CPoint) {
     if (!IsMultiJobMode()) {
         if (m_trackerRect) *m_trackerRect = edit;
         SetSelection(&edit);
-        // (The film-strip view's auto-level tables of the selection come with the film handling.)
-        if (IsFilmStripView())
+        if (IsFilmStripView()) {
+            ComputeAutoLevel(m_selectionRelative, m_selectionLevels);
             if (CMainDlg* main = Main()) main->RefreshPreview();
+        }
     } else {
         if (m_dragRect) *m_dragRect = edit;
         if (!m_newFrame) {
@@ -340,6 +341,11 @@ void CPrescanView::EndFrameDrag(CPoint) {
                 RelativeRect rel;
                 if (m_currentJob < static_cast<int>(m_jobRelative.size()))
                     m_jobRelative[m_currentJob] = PixelsToRelative(rel, &edit);
+                if (IsFilmStripView() && m_currentJob < static_cast<int>(m_jobLevels.size()) &&
+                    m_currentJob < static_cast<int>(m_jobRelative.size())) {
+                    ComputeAutoLevel(m_jobRelative[m_currentJob], *m_jobLevels[m_currentJob]);
+                    if (CMainDlg* main = Main()) main->RefreshPreview();
+                }
             }
         } else {
             if (edit.Width() >= 1 && edit.Height() >= 1) {
