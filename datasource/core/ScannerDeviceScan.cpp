@@ -133,10 +133,14 @@ void CScannerDevice::FillColorMatchConfig(int) {
 }
 
 void CScannerDevice::BuildNoWindowTables() {
-    CImageProcessor processor;
+    // The same gamma-2.2 table for every scan without the window: made once (65536 powers).
+    static const CLookupTable gamma = [] {
+        CLookupTable t(16);
+        CImageProcessor().LutGamma(2.2f, &t);
+        return t;
+    }();
     CScanSettings& a = ScanSettingsA();
-    CLookupTable table(16);
-    processor.LutGamma(2.2f, &table);
+    CLookupTable table(gamma);
     if (m_param.block.lld.pixelType == kGrey) {
         a.SetJobLutMaster(&table, 0);
     } else if (m_param.block.lld.pixelType == kColour) {

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef _WIN32
 PumpEvent::PumpEvent() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 PumpEvent::~PumpEvent() {
@@ -404,23 +408,43 @@ bool ScanDataPump::AdvanceLineBuffers() {
 }
 
 namespace {
-// Copies the sample of type T at byte offset at of line into d.
-template <class T>
-inline void CopySample(BYTE* d, const BYTE* line, size_t at) {
-    T v;
-    memcpy(&v, line + at, sizeof v);
-    memcpy(d + at, &v, sizeof v);
+// Every realignment repeats its pattern of source lines within this many bytes: colour pixels of
+// 3 or 6 bytes, stagger pairs of 2, 4, 6 or 12.
+constexpr size_t kPatternBytes = 48;
+constexpr uint32_t kMaxSources = 6;
+
+// Byte at of d from the line src[kind[at % kPatternBytes]], at the same place; bytes at a time.
+void SelectBytes(BYTE* d, const BYTE* const* src, uint32_t sources, const uint8_t* kind, size_t bytes) {
+    size_t at = 0;
+#ifdef __SSE2__
+    __m128i mask[kMaxSources][kPatternBytes / 16];
+    for (uint32_t k = 0; k < sources; ++k)
+        for (size_t v = 0; v < kPatternBytes / 16; ++v) {
+            alignas(16) uint8_t m[16];
+            for (size_t j = 0; j < 16; ++j) m[j] = kind[16 * v + j] == k ? 0xFF : 0;
+            mask[k][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+        }
+    for (; at + kPatternBytes <= bytes; at += kPatternBytes)
+        for (size_t v = 0; v < kPatternBytes / 16; ++v) {
+            const size_t o = at + 16 * v;
+            __m128i acc = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[0] + o)), mask[0][v]);
+            for (uint32_t k = 1; k < sources; ++k)
+                acc = _mm_or_si128(
+                    acc, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + o)), mask[k][v]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + o), acc);
+        }
+#endif
+    for (; at < bytes; ++at) d[at] = src[kind[at % kPatternBytes]][at];
 }
 
 // Colour pixels of samples of type T: red from the line red, green from mid, blue from blue, each
 // sample at its own place in the line.
 template <class T>
 void InterleaveColours(BYTE* d, const BYTE* red, const BYTE* mid, const BYTE* blue, uint32_t pixels) {
-    for (size_t at = 0, end = size_t(pixels) * 3 * sizeof(T); at < end; at += 3 * sizeof(T)) {
-        CopySample<T>(d, red, at);
-        CopySample<T>(d, mid, at + sizeof(T));
-        CopySample<T>(d, blue, at + 2 * sizeof(T));
-    }
+    const BYTE* src[3] = {red, mid, blue};
+    uint8_t kind[kPatternBytes];
+    for (size_t j = 0; j < kPatternBytes; ++j) kind[j] = uint8_t(j / sizeof(T) % 3);
+    SelectBytes(d, src, 3, kind, size_t(pixels) * 3 * sizeof(T));
 }
 
 // Pixels of S samples of type T: the even ones from the lines even[c], the odd ones from odd[c],
@@ -428,14 +452,14 @@ void InterleaveColours(BYTE* d, const BYTE* red, const BYTE* mid, const BYTE* bl
 template <class T, uint32_t S>
 void InterleaveStagger(BYTE* d, const BYTE* const* even, const BYTE* const* odd, uint32_t pixels) {
     constexpr size_t kPixel = S * sizeof(T);
-    uint32_t px = 0;
-    for (; px + 2 <= pixels; px += 2) {
-        const size_t e = px * kPixel, o = e + kPixel;
-        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, even[c], e + c * sizeof(T));
-        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, odd[c], o + c * sizeof(T));
+    const BYTE* src[2 * S];
+    for (uint32_t c = 0; c < S; ++c) {
+        src[c] = even[c];
+        src[S + c] = odd[c];
     }
-    if (px < pixels)
-        for (uint32_t c = 0; c < S; ++c) CopySample<T>(d, even[c], px * kPixel + c * sizeof(T));
+    uint8_t kind[kPatternBytes];
+    for (size_t j = 0; j < kPatternBytes; ++j) kind[j] = uint8_t((j / kPixel & 1) * S + j / sizeof(T) % S);
+    SelectBytes(d, src, 2 * S, kind, size_t(pixels) * kPixel);
 }
 }  // namespace
 

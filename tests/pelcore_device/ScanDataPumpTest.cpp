@@ -213,18 +213,19 @@ TEST(ScanDataPump, LineBuffersRealignColourAndStaggerRows) {
 
 TEST(ScanDataPump, RealignedRowsKeepEverySampleInPlace) {
     // Every stream byte is coded by its place, so a sample taken from the wrong line or the wrong
-    // place shows. Five pixels (an odd count) and the bytes of a part pixel at the end of each
-    // line, which the output keeps as they were. Colour rows Dc = 2 lines apart; with stagger,
-    // partner rows Ds = 1 line later.
+    // place shows. Five and 61 pixels (odd counts; 61 colour pixels span several 48-byte blocks
+    // and a tail) and the bytes of a part pixel at the end of each line, which the output keeps as
+    // they were. Colour rows Dc = 2 lines apart; with stagger, partner rows Ds = 1 line later.
     struct Case {
         uint32_t sample, samples, ds, align;
     };
     const Case cases[] = {{1, 3, 1, 0}, {1, 3, 1, 1}, {2, 3, 1, 0}, {2, 3, 1, 1}, {1, 1, 1, 0},
                           {1, 1, 1, 1}, {2, 1, 1, 0}, {2, 1, 1, 1}, {1, 3, 0, 0}, {2, 3, 0, 0}};
-    const uint32_t dc = 2, pixels = 5, lines = 4;
+    const uint32_t dc = 2, lines = 4;
+    for (const uint32_t pixels : {5u, 61u})
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sample * 8 << "-bit, " << c.samples << " samples, stagger " << c.ds
-                                        << ", align " << c.align);
+        SCOPED_TRACE(testing::Message() << pixels << " pixels, " << c.sample * 8 << "-bit, " << c.samples
+                                        << " samples, stagger " << c.ds << ", align " << c.align);
         const uint32_t pixelBytes = c.samples * c.sample, b = pixels * pixelBytes + pixelBytes - 1;
         const uint32_t n = 2 * (dc + c.ds) + 1;
         ScriptedLink link;
