@@ -23,7 +23,13 @@ void Log(const char* fmt, ...) {
     va_end(ap);
 }
 
-bool Logging() { return GetEnvironmentVariableA("VEXMURA_LOG", nullptr, 0) != 0; }
+// Whether the calls are logged: looked up at the first call and at each run's start, not for every
+// line (an environment lookup walks the whole block).
+int g_logging = -1;
+bool Logging() {
+    if (g_logging < 0) g_logging = GetEnvironmentVariableA("VEXMURA_LOG", nullptr, 0) != 0 ? 1 : 0;
+    return g_logging != 0;
+}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> data;
@@ -50,6 +56,7 @@ std::string FolderText(const char* p) {
 extern "C" int VEXMURA_CALL Start(const void* record) {
     const uint8_t* rec = static_cast<const uint8_t*>(record);
     std::string folder;
+    g_logging = -1;
     g_lineCallback = nullptr;
     if (rec) {
         VxRecord r{};
