@@ -140,8 +140,7 @@ bool ScanController::WarmUpLampChecked(bool fast, double* luminance) {
             double L = 0;
             if (MeasureLuminance(true, exposure, kNoTimes, &L)) return true;
             sum += L;
-            while (CalTick() - t0 < kSampleSpacingMs) {
-            }
+            CalWaitSince(t0, kSampleSpacingMs);
         }
         *mean = sum / k;
         return false;

@@ -11,16 +11,18 @@
 
 namespace {
 constexpr DWORD kSettleMs = 50;
-}
 
-DWORD ScanController::CalTick() {
+DWORD TickOf(const UsbDriverTable* t) { return (t && t->GetTickCount) ? t->GetTickCount() : GetTickCount(); }
+}  // namespace
+
+DWORD ScanController::CalTick() { return TickOf(GetUsbDriverTable()); }
+
+void ScanController::CalWait(DWORD ms) { CalWaitSince(CalTick(), ms); }
+
+void ScanController::CalWaitSince(DWORD start, DWORD ms) {
+    // The table is looked up once for the wait (each look-up reads the environment).
     const UsbDriverTable* t = GetUsbDriverTable();
-    return (t && t->GetTickCount) ? t->GetTickCount() : GetTickCount();
-}
-
-void ScanController::CalWait(DWORD ms) {
-    const DWORD start = CalTick();
-    while (CalTick() - start < ms) {
+    while (TickOf(t) - start < ms) {
     }
 }
 

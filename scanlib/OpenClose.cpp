@@ -56,10 +56,7 @@ extern "C" uint8_t PELAPI Pel_OpenDevice(void) {
     // module state or ring buffer is left behind.
     ReleaseHeld(c);
     c.intervalStart = c.CalTick();
-    if (c.lastScanEndTime != 0) {
-        while (c.CalTick() - c.lastScanEndTime < kOpenGapMs) {
-        }
-    }
+    if (c.lastScanEndTime != 0) c.CalWaitSince(c.lastScanEndTime, kOpenGapMs);
     c.opened = 0;
     const uint8_t r = c.RunOpenSequence();
     if (r != 0) return r;

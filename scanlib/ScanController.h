@@ -312,6 +312,7 @@ public:
     // Tick and busy wait on the driver table's clock (the simulator's virtual clock in tests).
     DWORD CalTick();
     void CalWait(DWORD ms);
+    void CalWaitSince(DWORD start, DWORD ms);  // until ms have passed since the tick start
     int32_t FullTravel();                           // full steps from home to the far end
     float DefaultStepPeriod();                      // positioned-move step period, ms
     uint8_t WaitMotorStop();                        // 0, or 1 (module error or time-out)
