@@ -86,9 +86,11 @@ void WhiteProfilePlane(const uint16_t* lines, int planes, int plane, int pixels,
     int count = n;
     for (int i = 0; i < n; ++i) kept[i] = *Sample(lines, planes, plane, pixels, i, x);
     auto mean = [&](const uint16_t* v, int c) {
-      double s = 0;
+      // A whole-number sum: the same value as adding the samples as doubles (every partial sum is
+      // exact), in a fraction of the time.
+      uint32_t s = 0;
       for (int i = 0; i < c; ++i) s += v[i];
-      return c ? s / c : 0.0;
+      return c ? double(s) / c : 0.0;
     };
     double m = 0;
     for (;;) {  // first rejection: drop samples below base × mean
