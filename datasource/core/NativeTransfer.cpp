@@ -207,15 +207,26 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
     int count = 0, kept = 0;
     int last = 0;
     int emptyReads = 0;
+    // Lines that are kept as they come (no dropped or repeated lines, rows as long as the lines)
+    // are read straight into the image's rows while a whole piece of them still fits.
+    const bool asRead = c == 0.0f && !upscale && stride == rowBytes;
     while (!last) {
         DWORD written = 0;
-        if (m_scanner->ReadScan(piece.data(), static_cast<DWORD>(piece.size()), &written, &last, 1) != 0) return 0;
+        const bool straight = asRead && uint64_t(height - filled) * rowBytes >= piece.size();
+        BYTE* into = straight ? bitsOut + uint64_t(filled) * rowBytes : piece.data();
+        if (m_scanner->ReadScan(into, static_cast<DWORD>(piece.size()), &written, &last, 1) != 0) return 0;
         const uint64_t got = written / stride;
         if (got == 0) {
             if (++emptyReads > 16) return 0;  // the scanner delivers nothing more
             continue;
         }
         emptyReads = 0;
+        if (straight) {
+            count += static_cast<int>(got);
+            kept += static_cast<int>(got);
+            filled += static_cast<LONG>(got);
+            continue;
+        }
         for (uint64_t k = 0; k < got; ++k) {
             const BYTE* line = piece.data() + k * stride;
             ++count;
