@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ConsoleText.h"
 #include "ModelTables.h"
 #include "PelcoreApi.h"
 #include "ScanController.h"
@@ -65,7 +66,7 @@ void ScanController::WriteScanCounter() {
     module->LockNvram(1);
     if (!settings.XPA_Operation_Mode) IdleModeOn();
     module->SetScanActive(0);
-    if (diagnosticSwitch) printf("\n Scan Counts = %i\n", int(scanCounter));
+    if (diagnosticSwitch) console::Print("\n Scan Counts = %i\n", int(scanCounter));
 }
 
 uint8_t PELAPI Pel_GetButtonState(uint16_t* state) {

@@ -10,6 +10,7 @@
 #include "CalibrationReport.h"
 #include "CalibrationStatistics.h"
 #include "CalibrationTables.h"
+#include "ConsoleText.h"
 #include "DiagnosticFiles.h"
 #include "ModelTables.h"
 #include "ScanController.h"
@@ -36,13 +37,13 @@ void ScanController::WriteToneMapFile() {
 }
 
 void ScanController::WriteRefMarkBitmap(uint32_t width, uint32_t lines, const uint8_t* data) {
-    std::printf("Saving Ref.Mark File...");
+    console::Print("Saving Ref.Mark File...");
     diag::BitmapRequest r{1, 8, 1, ModelRowOf(modelIndex).opticalResolution, width, lines, data, ""};
     if (DiagnosticPath(workingFolder, "RefMark.bmp", r.path, sizeof r.path)) diag::WriteBitmapFile(r);
 }
 
 void ScanController::WriteRawProfileBitmap(int kind, uint32_t width, uint32_t lines, const uint8_t* data) {
-    std::printf("Saving Raw Data File...");
+    console::Print("Saving Raw Data File...");
     const int ratio = pixelRatio ? pixelRatio : 1;
     const uint8_t mode = kind == 0 ? 0 : (setup.mode == 0 ? 0 : 1);
     diag::BitmapRequest r{mode, 0x80, 1, uint16_t(ModelRowOf(modelIndex).opticalResolution / ratio), width, lines,

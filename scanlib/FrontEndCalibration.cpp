@@ -6,6 +6,7 @@
 
 #include "AfeCalibration.h"
 #include "CalibrationTables.h"
+#include "ConsoleText.h"
 #include "ScanController.h"
 
 namespace {
@@ -157,8 +158,8 @@ bool ScanController::CalibrateAfe() {
         const float e = ScanBaseExposure();
         if (MeasureDarkLevels(false, e, channelTimesA, dark) || MeasureBrightLevels(false, e, channelTimesA, bright))
             return true;
-        std::printf("\n ==>> Minimum Dark   Level: (R:%5.f; G:%5.f; B:%5.f)", dark[0], dark[1], dark[2]);
-        std::printf("\n ==>> Maximum Bright Level: (R:%5.f; G:%5.f; B:%5.f)", bright[0], bright[1], bright[2]);
+        console::Print("\n ==>> Minimum Dark   Level: (R:%5.f; G:%5.f; B:%5.f)", dark[0], dark[1], dark[2]);
+        console::Print("\n ==>> Maximum Bright Level: (R:%5.f; G:%5.f; B:%5.f)", bright[0], bright[1], bright[2]);
     }
     return false;
 }

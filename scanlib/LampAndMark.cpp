@@ -7,6 +7,7 @@
 
 #include "AfeCalibration.h"
 #include "CalibrationTables.h"
+#include "ConsoleText.h"
 #include "LampWarmUp.h"
 #include "MessageCenter.h"
 #include "ModelTables.h"
@@ -92,7 +93,7 @@ uint8_t ScanController::CheckLampStability() {
     if (MeasureLuminance(false, exposure, kNoTimes, &L)) return PEL_ERR_OPEN_DEVICE;
     const double stableDelta = lamp::DeltaPercent(L, Ls);
     const bool stable = lamp::IsStable(stableDelta);
-    std::printf("\n Lamp Luminance:(%6.2f); Stable Delta:(%+5.2f%%)", L, stableDelta);
+    console::Print("\n Lamp Luminance:(%6.2f); Stable Delta:(%+5.2f%%)", L, stableDelta);
     bool warm = true;
     if (L >= 120) {
         warm = !(stable && !testMode);
@@ -115,7 +116,7 @@ uint8_t ScanController::CheckLampStability() {
     const bool steady = lamp::IsSteady(steadyDelta);
     lampSteady = steady ? 1 : 0;
     if (!steady && !testMode && slot < 42) rec.calibrationLuminance[slot] = Luminance100(L);
-    std::printf("\n Lamp Luminance:(%6.2f); Steady Delta:(%+5.2f%%)", L, steadyDelta);
+    console::Print("\n Lamp Luminance:(%6.2f); Steady Delta:(%+5.2f%%)", L, steadyDelta);
     warmupProgress = 100;
     lampCheckTime = CalTick() - start;
     return L < 80 ? PEL_ERR_CARRIAGE_LOCK : PEL_OK;
@@ -129,7 +130,7 @@ double ScanController::WarmUpLamp(bool fast) {
 bool ScanController::WarmUpLampChecked(bool fast, double* luminance) {
     const DWORD start = CalTick();
     const float exposure = caltab::CalibrationRowOf(modelIndex).lampSampleExposureMs;
-    if (!testMode) std::printf("\n Warming Up Lamp...");
+    if (!testMode) console::Print("\n Warming Up Lamp...");
     lamp::WarmUpSettings s{settings.Lamp_WarmUp_Delta, settings.Lamp_WarmUp_Level, settings.Lamp_WarmUp_Timer};
     lamp::WarmUpJudge judge(fast, resolutionIndex, s);
     // Mean of k samples 250 ms apart; each sample repeats the previous lamp-sample block.
@@ -157,7 +158,7 @@ bool ScanController::WarmUpLampChecked(bool fast, double* luminance) {
         if (testMode) {
             char t[32];
             MessageCenter::FormatElapsed(elapsed, t, sizeof t);
-            std::printf("\r ===[  %s  ]===[  %6.2f(8-bit)  ]===[  %12.8f%%  ]===", t, m, st.delta);
+            console::Print("\r ===[  %s  ]===[  %6.2f(8-bit)  ]===[  %12.8f%%  ]===", t, m, st.delta);
             // Test mode watches the lamp until its time-out rather than an Esc key at a console.
             if (elapsed >= judge.timeoutMs()) {
                 *luminance = m;
@@ -165,9 +166,9 @@ bool ScanController::WarmUpLampChecked(bool fast, double* luminance) {
             }
             continue;
         }
-        std::printf("\r Warming Up Lamp...(%6.2f/%5.1f%%)", m, st.progress);
+        console::Print("\r Warming Up Lamp...(%6.2f/%5.1f%%)", m, st.progress);
         if (st.stop) {
-            std::printf("...Over!");
+            console::Print("...Over!");
             *luminance = m;
             return false;
         }
@@ -176,7 +177,7 @@ bool ScanController::WarmUpLampChecked(bool fast, double* luminance) {
 
 bool ScanController::AdjustLumenCode() {
     const DWORD start = CalTick();
-    std::printf("\n Adjusting Lamp Luminance...");
+    console::Print("\n Adjusting Lamp Luminance...");
     const float* target = FirstTargets();
     const float exposure = ScanBaseExposure();
     float bright[3] = {};
@@ -200,14 +201,14 @@ bool ScanController::AdjustLumenCode() {
     if (testMode && MeasureBrightLevels(false, exposure, channelTimesA, bright)) return true;
     float level = bright[0] > bright[1] ? bright[0] : bright[1];
     if (bright[2] > level) level = bright[2];
-    std::printf("Over!\n ==>> Lumen Code:(%02Xh); Level:(%4.1f); Time:(%3.1f sec)", lumenCode, level / 256,
+    console::Print("Over!\n ==>> Lumen Code:(%02Xh); Level:(%4.1f); Time:(%3.1f sec)", lumenCode, level / 256,
                 Seconds(CalTick() - start));
     return false;
 }
 
 bool ScanController::DecideLumenCode() {
     const DWORD start = CalTick();
-    std::printf("\n Deciding Lamp Luminance...");
+    console::Print("\n Deciding Lamp Luminance...");
     const float* target = FirstTargets();
     const float exposure = ScanBaseExposure();
     const uint8_t top = setup.transparency ? kAccessoryDefaults[0].lumenCode : caltab::CalibrationRowOf(modelIndex).maxLumenByte;
@@ -233,14 +234,14 @@ bool ScanController::DecideLumenCode() {
     if (testMode && MeasureBrightLevels(false, exposure, channelTimesA, bright)) return true;
     float level = bright[0] > bright[1] ? bright[0] : bright[1];
     if (bright[2] > level) level = bright[2];
-    std::printf("Over!\n ==>> Lumen Code:(%02Xh); Level:(%4.1f); Time:(%3.1f sec)", lumenCode, level / 256,
+    console::Print("Over!\n ==>> Lumen Code:(%02Xh); Level:(%4.1f); Time:(%3.1f sec)", lumenCode, level / 256,
                 Seconds(CalTick() - start));
     return false;
 }
 
 uint8_t ScanController::FindReferenceMark(bool returnFirst) {
     const DWORD start = CalTick();
-    std::printf("\n Detecting Reference Mark...");
+    console::Print("\n Detecting Reference Mark...");
     const caltab::CalibrationRow& row = caltab::CalibrationRowOf(modelIndex);
     const ModelDefaults& model = ModelRowOf(modelIndex);
     const int opt = model.opticalResolution;
@@ -300,13 +301,13 @@ uint8_t ScanController::FindReferenceMark(bool returnFirst) {
         }
         if (diagnosticSwitch) WriteRefMarkBitmap(uint32_t(P), uint32_t(n), imageBuffer);
     }
-    std::printf("Over!\n ==>> Mark Edge:(X:%04i; Y:%04i); Time:(%3.1f sec)", edgeX, edgeY, Seconds(CalTick() - start));
+    console::Print("Over!\n ==>> Mark Edge:(X:%04i; Y:%04i); Time:(%3.1f sec)", edgeX, edgeY, Seconds(CalTick() - start));
     return 0;
 }
 
 uint8_t ScanController::FindLightBox(bool returnFirst) {
     const DWORD start = CalTick();
-    std::printf("\n Detecting LightBox Position...");
+    console::Print("\n Detecting LightBox Position...");
     const AccessoryDefaults& acc = kAccessoryDefaults[0];
     const caltab::CalibrationRow& row = caltab::CalibrationRowOf(modelIndex);
     const int opt = ModelRowOf(modelIndex).opticalResolution;
@@ -351,7 +352,7 @@ uint8_t ScanController::FindLightBox(bool returnFirst) {
         }
         if (diagnosticSwitch) WriteRefMarkBitmap(uint32_t(P), uint32_t(n), imageBuffer);
     }
-    std::printf("Over!\n ==>> Mark Edge:(X:%04i; Y:%04i); Time:(%3.1f sec)", edgeX, edgeY, Seconds(CalTick() - start));
+    console::Print("Over!\n ==>> Mark Edge:(X:%04i; Y:%04i); Time:(%3.1f sec)", edgeX, edgeY, Seconds(CalTick() - start));
     return 0;
 }
 

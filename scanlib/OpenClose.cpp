@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ConsoleText.h"
 #include "ModelTables.h"
 #include "MotorMath.h"
 #include "PelcoreApi.h"
@@ -82,6 +83,7 @@ extern "C" uint8_t PELAPI Pel_CloseDevice(void) {
         c.module->Close();
     }
     c.moduleOpen = 0;
+    console::Flush();
     if (!c.settings.builtinModule) c.UnloadAsicModule();
     if (!c.CloseDeviceHandle()) return c.Fail(PEL_ERR_CLOSE_DEVICE);
     c.opened = 0;

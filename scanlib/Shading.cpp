@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CalibrationTables.h"
+#include "ConsoleText.h"
 #include "ModelTables.h"
 #include "ScanController.h"
 #include "ShadingProfiles.h"
@@ -151,7 +152,7 @@ bool ScanController::PrepareLampSampleBlock(bool repeat, uint8_t colorMode, uint
 
 bool ScanController::SampleDarkProfile() {
     const DWORD start = CalTick();
-    std::printf("\n Sampling DSNU Profile...");
+    console::Print("\n Sampling DSNU Profile...");
     const int n = settings.Profile_ScanLines ? settings.Profile_ScanLines : caltab::DarkProfileLines(resolutionIndex);
     const uint8_t lamp = LampOfSource();
     if (!module->SetLamp(lamp, 0)) return true;
@@ -159,7 +160,7 @@ bool ScanController::SampleDarkProfile() {
     if (RelightLamp()) failed = true;  // the lamp is lit again whatever the pass did
     if (failed) return true;
     shading::MeanProfile(reinterpret_cast<const uint16_t*>(darkSampleArea), 3, profilePixels, n, darkProfile);
-    std::printf("Over!\n ==>> Samplers:(%3i line x %5i pixel); Time:(%3.1f sec)", n, profilePixels,
+    console::Print("Over!\n ==>> Samplers:(%3i line x %5i pixel); Time:(%3.1f sec)", n, profilePixels,
                 Seconds(CalTick() - start));
     if (diagnosticSwitch) WriteRawProfileBitmap(0, profilePixels, uint32_t(n), darkSampleArea);
     return false;
@@ -167,7 +168,7 @@ bool ScanController::SampleDarkProfile() {
 
 bool ScanController::SampleWhiteProfile() {
     const DWORD start = CalTick();
-    std::printf("\n Sampling PRNU Profile...");
+    console::Print("\n Sampling PRNU Profile...");
     const caltab::CalibrationRow& row = caltab::CalibrationRowOf(modelIndex);
     const int n = settings.Profile_ScanLines ? settings.Profile_ScanLines : caltab::WhiteProfileLines(resolutionIndex);
     const int ratio = pixelRatio ? pixelRatio : 1;
@@ -194,7 +195,7 @@ bool ScanController::SampleWhiteProfile() {
                                                               setup.transparency != 0, maxRatioRow, minRatioRow);
         shading::WhiteProfilePlane(lines, planes, p, profilePixels, n, lim, whiteProfile + size_t(channel) * kLinePixels);
     }
-    std::printf("Over!\n ==>> Samplers:(%3i line x %5i pixel); Time:(%3.1f sec)", n, profilePixels,
+    console::Print("Over!\n ==>> Samplers:(%3i line x %5i pixel); Time:(%3.1f sec)", n, profilePixels,
                 Seconds(CalTick() - start));
     if (diagnosticSwitch) WriteRawProfileBitmap(1, profilePixels, uint32_t(n), whiteSampleArea);
     return false;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "CalibrationTables.h"
+#include "ConsoleText.h"
 #include "ModelTables.h"
 #include "MotorMath.h"
 #include "PelcoreApi.h"
@@ -291,13 +292,17 @@ extern "C" {
 uint8_t PELAPI Pel_StartScan(void) {
     ScanController* c = g_controller;
     if (!c) return PEL_ERR_INTERNAL;
-    return c->StartScan();
+    const uint8_t r = c->StartScan();
+    console::Flush();  // the start's report, whatever its end
+    return r;
 }
 
 uint8_t PELAPI Pel_AbortScan(void) {
     ScanController* c = g_controller;
     if (!c) return 1;
-    return c->EndScan();
+    const uint8_t r = c->EndScan();
+    console::Flush();
+    return r;
 }
 
 uint8_t PELAPI Pel_SmartScan(uint8_t size, ScanSetup* record) {
@@ -311,6 +316,9 @@ uint8_t PELAPI Pel_SmartScan(uint8_t size, ScanSetup* record) {
     };
     c->smartScan = 1;
     if (const uint8_t r = Pel_SetupScan(size, record)) return failed(r);
+    struct FlushAtEnd {
+        ~FlushAtEnd() { console::Flush(); }
+    } flushAtEnd;
 
     if (record->smartScan) {
         if (const uint8_t r = Pel_StartScan()) return failed(r);

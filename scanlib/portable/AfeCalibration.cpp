@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ConsoleText.h"
+
 namespace afe {
 namespace {
 
@@ -54,20 +56,20 @@ uint16_t OneShotOffset(const AfeTypeRow& type, float dark, float darkTarget, flo
 
 bool AfeSearch::DecideOffsetSign() {
   const uint32_t start = io_.TickMs();
-  std::printf("\n Deciding DAC Offset Sign...");
+  console::Print("\n Deciding DAC Offset Sign...");
   float high[3], low[3];
   c_.offset[0] = static_cast<uint16_t>(MaxCode(type_.offsetBits));
   if (!io_.SetOffsets(c_.offset) || io_.MeasureDark(false, high)) return true;
   c_.offset[0] = 0;
   if (!io_.SetOffsets(c_.offset) || io_.MeasureDark(true, low)) return true;
   c_.sign = high[0] > low[0] ? 1 : -1;
-  std::printf("==>> Offset Sign:(%+1i); Time:(%3.1f sec)", c_.sign, Seconds(io_, start));
+  console::Print("==>> Offset Sign:(%+1i); Time:(%3.1f sec)", c_.sign, Seconds(io_, start));
   return false;
 }
 
 bool AfeSearch::AdjustClampLevel() {
   const uint32_t start = io_.TickMs();
-  std::printf("\n Adjusting Clamp Level...");
+  console::Print("\n Adjusting Clamp Level...");
   for (auto& v : c_.clamp) v = 0;
   bool repeat = false;
   for (int bit = type_.clampBits - 1; bit >= 0; --bit) {
@@ -79,14 +81,14 @@ bool AfeSearch::AdjustClampLevel() {
       if (dark[ch] < 256.0f) c_.clamp[ch] &= static_cast<uint8_t>(~(1u << bit));
   }
   if (!io_.SetClamp(c_.clamp)) return true;
-  std::printf("==>> Clamp Code:(R:%2i; G:%2i; B:%2i); Time:(%3.1f sec)", c_.clamp[0], c_.clamp[1], c_.clamp[2],
+  console::Print("==>> Clamp Code:(R:%2i; G:%2i; B:%2i); Time:(%3.1f sec)", c_.clamp[0], c_.clamp[1], c_.clamp[2],
               Seconds(io_, start));
   return false;
 }
 
 bool AfeSearch::AdjustDarkOffset(float darkTarget) {
   const uint32_t start = io_.TickMs();
-  std::printf("\n Adjusting Dark Offset...");
+  console::Print("\n Adjusting Dark Offset...");
   for (auto& v : c_.offset) v = 0;
   if (!io_.SetOffsets(c_.offset)) return true;
   bool repeat = false;
@@ -102,14 +104,14 @@ bool AfeSearch::AdjustDarkOffset(float darkTarget) {
     }
   }
   if (!io_.SetOffsets(c_.offset)) return true;
-  std::printf("==>> Offset Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.offset[0], c_.offset[1], c_.offset[2],
+  console::Print("==>> Offset Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.offset[0], c_.offset[1], c_.offset[2],
               Seconds(io_, start));
   return false;
 }
 
 bool AfeSearch::DecideDarkOffset(float darkTarget) {
   const uint32_t start = io_.TickMs();
-  std::printf("\n Deciding Dark Offset...");
+  console::Print("\n Deciding Dark Offset...");
   const int M = MaxCode(type_.offsetBits);
   const uint16_t s = static_cast<uint16_t>(c_.sign == 1 ? M : 0);
   const uint16_t e = static_cast<uint16_t>(c_.sign == -1 ? M : 0);
@@ -128,14 +130,14 @@ bool AfeSearch::DecideDarkOffset(float darkTarget) {
       break;
     }
   }
-  std::printf("==>> Offset Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.offset[0], c_.offset[1], c_.offset[2],
+  console::Print("==>> Offset Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.offset[0], c_.offset[1], c_.offset[2],
               Seconds(io_, start));
   return false;
 }
 
 bool AfeSearch::AdjustAnalogGain(const float target[3]) {
   const uint32_t start = io_.TickMs();
-  std::printf("\n Adjusting Analog Gain...");
+  console::Print("\n Adjusting Analog Gain...");
   for (auto& v : c_.gain) v = 0;
   for (int bit = type_.gainBits - 1; bit >= 0; --bit) {
     for (auto& v : c_.gain) v |= static_cast<uint8_t>(1u << bit);
@@ -145,14 +147,14 @@ bool AfeSearch::AdjustAnalogGain(const float target[3]) {
       if (bright[ch] > GainAim(target[ch])) c_.gain[ch] &= static_cast<uint8_t>(~(1u << bit));
   }
   if (!io_.SetGains(c_.gain)) return true;
-  std::printf("==>> Gain Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.gain[0], c_.gain[1], c_.gain[2],
+  console::Print("==>> Gain Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.gain[0], c_.gain[1], c_.gain[2],
               Seconds(io_, start));
   return false;
 }
 
 bool AfeSearch::DecideAnalogGain(const float target[3]) {
   const uint32_t start = io_.TickMs();
-  std::printf("\n Deciding Analog Gain...");
+  console::Print("\n Deciding Analog Gain...");
   float value[3];
   for (int ch = 0; ch < 3; ++ch) {
     value[ch] = 1.0f;
@@ -176,7 +178,7 @@ bool AfeSearch::DecideAnalogGain(const float target[3]) {
       break;
     }
   }
-  std::printf("==>> Gain Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.gain[0], c_.gain[1], c_.gain[2],
+  console::Print("==>> Gain Code:(R:%3i; G:%3i; B:%3i); Time:(%3.1f sec)", c_.gain[0], c_.gain[1], c_.gain[2],
               Seconds(io_, start));
   return false;
 }
