@@ -156,7 +156,10 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
     CScanImage& image = TransferImage();
     BOOL created = FALSE;
     try {
-        created = image.Create(channels, bits, width, height, xres, yres);
+        // Whole-byte rows fill the block exactly: every row is written below (the rows the scanner
+        // does not deliver are cleared), so the block needs no zero fill first.
+        created = bits == 1 ? image.Create(channels, bits, width, height, xres, yres)
+                            : image.CreateForOverwrite(channels, bits, width, height, xres, yres);
     } catch (...) {
         created = FALSE;
     }
@@ -210,14 +213,24 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
     // Lines that are kept as they come (no dropped or repeated lines, rows as long as the lines)
     // are read straight into the image's rows while a whole piece of them still fits.
     const bool asRead = c == 0.0f && !upscale && stride == rowBytes;
+    auto clearRest = [&] {
+        if (bits != 1 && filled < height)
+            memset(bitsOut + uint64_t(filled) * rowBytes, 0, uint64_t(height - filled) * rowBytes);
+    };
     while (!last) {
         DWORD written = 0;
         const bool straight = asRead && uint64_t(height - filled) * rowBytes >= piece.size();
         BYTE* into = straight ? bitsOut + uint64_t(filled) * rowBytes : piece.data();
-        if (m_scanner->ReadScan(into, static_cast<DWORD>(piece.size()), &written, &last, 1) != 0) return 0;
+        if (m_scanner->ReadScan(into, static_cast<DWORD>(piece.size()), &written, &last, 1) != 0) {
+            clearRest();
+            return 0;
+        }
         const uint64_t got = written / stride;
         if (got == 0) {
-            if (++emptyReads > 16) return 0;  // the scanner delivers nothing more
+            if (++emptyReads > 16) {  // the scanner delivers nothing more
+                clearRest();
+                return 0;
+            }
             continue;
         }
         emptyReads = 0;
@@ -247,6 +260,7 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
                 memcpy(bitsOut + uint64_t(filled++) * rowBytes, line, rowBytes);
         }
     }
+    clearRest();
     return 1;
 }
 
