@@ -1,6 +1,5 @@
 #include "DsHost.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -40,14 +39,7 @@ void WaitUntilMutexFree() {
 
 DsFolder::DsFolder(const char* language) {
     WaitUntilMutexFree();
-    static int counter = 0;
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof name, "z58core-%lu-%d\\", GetCurrentProcessId(), ++counter);
-    m_path = std::string(temp) + name;
-    z58test::RemoveTree(m_path);
-    CreateDirectoryA(m_path.c_str(), nullptr);
+    m_path = z58test::FreshTempFolder("z58core");
     const std::string bin = ProgramFolder();
     CopyFileA((bin + language + "\\KOVALTE Z58.ds").c_str(), DsPath().c_str(), FALSE);
     CopyIfPresent(bin + "fakes\\TOLMDRV.dll", m_path + "TOLMDRV.dll");

@@ -1,6 +1,5 @@
 #include "HostSession.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -25,14 +24,7 @@ std::string ReadText(const std::string& path) {
 std::string ProgramFolder() { return z58test::ProgramFolder(); }
 
 ModuleFolder::ModuleFolder(const std::string& language, const std::string& adapter) : m_language(language) {
-    static int counter = 0;
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof name, "z58window-%lu-%d\\", GetCurrentProcessId(), ++counter);
-    m_path = std::string(temp) + name;
-    z58test::RemoveTree(m_path);
-    CreateDirectoryA(m_path.c_str(), nullptr);
+    m_path = z58test::FreshTempFolder("z58window");
     CreateDirectoryA((m_path + "ColorICM").c_str(), nullptr);
     CreateDirectoryA((m_path + "OriginalICM").c_str(), nullptr);
     const std::string bin = ProgramFolder();
