@@ -373,16 +373,18 @@ TEST_F(EnglishAdjust, LevelMarkersStopAtTheBarEndsAndTenLevelsFromTheOppositeMar
         const char* what;
         int fromX, y, toX, edit;
         const wchar_t* shows;
+        int middleX;  // where the middle marker shows afterwards (0: not looked at)
     } drags[] = {
-        {"output white to x 150", 245, kOut, 150, 10046, L"147"},                        // then at x 149
-        {"output black past output white: 10 below", 20, kOut, 200, 10044, L"137"},      // x 140
-        {"output white past the bar's end 245", 149, kOut, 255, 10046, L"255"},
-        {"output white past output black: 10 above", 245, kOut, 100, 10046, L"147"},     // x 148 gives 145
-        {"output black past the bar's end 20", 140, kOut, 5, 10044, L"0"},
-        {"input black to x 120", 20, kIn, 120, 10048, L"113"},                           // the middle 184 at x 182
-        {"input white to x 200", 245, kIn, 200, 10047, L"204"},                          // the middle 158 at x 159
-        {"input white past input black: 10 above", 200, kIn, 100, 10047, L"123"},        // the middle 118
-        {"input black past the bar's end 19 (value -1)", 115, kIn, 5, 10048, L"0"},      // the middle 61 at x 73
+        {"output white to x 150", 245, kOut, 150, 10046, L"147", 0},                    // then at x 149
+        {"output black past output white: 10 below", 20, kOut, 200, 10044, L"137", 0},  // x 140
+        {"output white past the bar's end 245", 149, kOut, 255, 10046, L"255", 0},
+        {"output white past output black: 10 above", 245, kOut, 100, 10046, L"147", 0},  // x 148 gives 145
+        {"output black past the bar's end 20", 140, kOut, 5, 10044, L"0", 0},
+        {"input black to x 120", 20, kIn, 120, 10048, L"113", 182},  // the middle 184
+        {"input white to x 200", 245, kIn, 200, 10047, L"204", 159},  // the middle 158
+        // The middle 118 at x 124, under the white marker drawn last.
+        {"input white past input black: 10 above", 200, kIn, 100, 10047, L"123", 0},
+        {"input black past the bar's end 19 (value -1)", 115, kIn, 5, 10048, L"0", 73},  // the middle 61
     };
     // The middle marker (grey, apex down) where the input drags put it; the input bar is drawn
     // from page x 19, one pixel left of its x.
@@ -393,12 +395,10 @@ TEST_F(EnglishAdjust, LevelMarkersStopAtTheBarEndsAndTenLevelsFromTheOppositeMar
         SCOPED_TRACE(d.what);
         DragMouse(level, {d.fromX, d.y}, {d.toX, d.y});
         EXPECT_TRUE(Shows(Edit(kLevel, d.edit), d.shows)) << Text(Edit(kLevel, d.edit));
-        if (d.edit == 10047 && d.toX == 200) {
-            EXPECT_TRUE(middleAt(159));
-            EXPECT_EQ(Screenshot::OfWindow(level).At(level, 181, 38), RGB(88, 88, 88)) << "the middle left x 182";
+        if (d.middleX) {
+            EXPECT_TRUE(middleAt(d.middleX)) << "the middle at x " << d.middleX;
         }
     }
-    EXPECT_TRUE(middleAt(73)) << "the middle follows the input black";
     EXPECT_TRUE(Shows(Edit(kLevel, 10042), L"1")) << "the gamma stays";
 
     // The values belong to the RGB channel: red shows its own, RGB its values again.
