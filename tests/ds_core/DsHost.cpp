@@ -1,18 +1,10 @@
 #include "DsHost.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "ProcessStart.h"
 
 namespace dstest {
-
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 namespace {
 
@@ -59,18 +51,6 @@ void DsFolder::Script(const char* key, int value) const {
 }
 
 void DsFolder::RemoveDriver() const { DeleteFileA((m_path + "TOLMDRV.dll").c_str()); }
-
-int CountLines(const std::string& path, const std::vector<std::string>& parts) {
-    std::ifstream in(path);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        bool all = true;
-        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-        n += all ? 1 : 0;
-    }
-    return n;
-}
 
 TW_IDENTITY HostIdentity(TW_UINT32 id, TW_UINT16 protocolMinor, const char* product) {
     TW_IDENTITY identity{};

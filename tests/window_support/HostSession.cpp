@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "LogLines.h"
 #include "ProcessStart.h"
 #include "WindowDriver.h"
 
@@ -63,15 +64,7 @@ bool ModuleFolder::Write(const std::string& name, const std::vector<unsigned cha
 void ModuleFolder::Remove(const std::string& name) const { DeleteFileA(File(name).c_str()); }
 
 int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
-    std::ifstream in(DsmLog());
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        bool all = true;
-        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-        n += all ? 1 : 0;
-    }
-    return n;
+    return z58test::CountLines(DsmLog(), parts);
 }
 
 HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments,
