@@ -1,19 +1,10 @@
 #include "DsHost.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "ProcessStart.h"
 
 namespace dstest {
-
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 namespace {
 
@@ -40,14 +31,7 @@ void WaitUntilMutexFree() {
 
 DsFolder::DsFolder(const char* language) {
     WaitUntilMutexFree();
-    static int counter = 0;
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof name, "z58core-%lu-%d\\", GetCurrentProcessId(), ++counter);
-    m_path = std::string(temp) + name;
-    z58test::RemoveTree(m_path);
-    CreateDirectoryA(m_path.c_str(), nullptr);
+    m_path = z58test::FreshTempFolder("z58core");
     const std::string bin = ProgramFolder();
     CopyFileA((bin + language + "\\KOVALTE Z58.ds").c_str(), DsPath().c_str(), FALSE);
     CopyIfPresent(bin + "fakes\\TOLMDRV.dll", m_path + "TOLMDRV.dll");
@@ -67,18 +51,6 @@ void DsFolder::Script(const char* key, int value) const {
 }
 
 void DsFolder::RemoveDriver() const { DeleteFileA((m_path + "TOLMDRV.dll").c_str()); }
-
-int CountLines(const std::string& path, const std::vector<std::string>& parts) {
-    std::ifstream in(path);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        bool all = true;
-        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-        n += all ? 1 : 0;
-    }
-    return n;
-}
 
 TW_IDENTITY HostIdentity(TW_UINT32 id, TW_UINT16 protocolMinor, const char* product) {
     TW_IDENTITY identity{};

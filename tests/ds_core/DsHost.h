@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
+#include "ProductFolder.h"
 #include "twain.h"
 
 namespace dstest {
 
-// Folder of the running test program (bin), with a trailing backslash.
-std::string ProgramFolder();
+using z58test::ProgramFolder;
 
 // A fresh folder with "KOVALTE Z58.ds" (English build), the fake TOLMDRV.dll and whatever the
 // module needs beside it; removed at the end. The environment of the stand-ins points into it.
@@ -36,8 +37,7 @@ private:
     std::string m_path;
 };
 
-// Lines of a log file that contain every one of the given parts.
-int CountLines(const std::string& path, const std::vector<std::string>& parts);
+using z58test::CountLines;
 
 // The host's identity (Id 1 unless told otherwise).
 TW_IDENTITY HostIdentity(TW_UINT32 id = 1, TW_UINT16 protocolMinor = 8, const char* product = "Test Host");

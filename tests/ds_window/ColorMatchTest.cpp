@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HostSession.h"
-#include "MessageBoxWatcher.h"
+#include "HostWindowFixture.h"
 #include "ScanBitmap.h"
 #include "WindowDriver.h"
 #include "WindowSession.h"
@@ -37,14 +36,21 @@ struct LibraryRun {
     bool callbackSame = true, ended = false;
 };
 
-class ColorMatch : public ::testing::Test {
+class ColorMatch : public HostWindow {
 public:
-    ColorMatch() : folder("en") {}
     void SetUp() override {
-        ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path();
+        HostWindow::SetUp();
         SetEnvironmentVariableA("VEXMURA_LOG", folder.File("vexmura.log").c_str());
     }
     void TearDown() override { SetEnvironmentVariableA("VEXMURA_LOG", nullptr); }
+
+    // The host started from SimpleSettings.dat of Advanced mode, once its Scan button shows; a
+    // watcher with the answer (StartHost).
+    void StartAdvanced(int answer) {
+        ASSERT_TRUE(folder.Write("SimpleSettings.dat", kAdvancedMode));
+        ASSERT_NO_FATAL_FAILURE(StartHost(answer));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    }
 
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
@@ -104,24 +110,17 @@ public:
         return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
     }
     std::string Folder(const char* set) const { return folder.Path() + set; }
-
-    ModuleFolder folder;
 };
 
 }  // namespace
 
 TEST_F(ColorMatch, PreviewRecordsByColourModeDescreenAndProfileSet) {
-    ASSERT_TRUE(folder.Write("SimpleSettings.dat", kAdvancedMode));
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(StartAdvanced(IDOK));
     HWND page = GetDlgItem(main, 10074);
 
     // Color(24bit), no descreen, Beautiful: one colour run with code 18 on the platen.
     size_t from = LogLines().size();
-    ASSERT_TRUE(PreviewAndWait(folder, main)) << host.Errors();
+    ASSERT_TRUE(PreviewAndWait(folder, main)) << host->Errors();
     // The preview image as the window keeps it: about 8.5 x 11.69 in at 50 dpi.
     const ScanBitmap preview = ScanBitmap::FromFile(folder.File("Preview.bmp"));
     ASSERT_TRUE(preview.Valid());
@@ -201,18 +200,13 @@ TEST_F(ColorMatch, PreviewRecordsByColourModeDescreenAndProfileSet) {
     EXPECT_EQ(runs[0].format, 1);
     EXPECT_EQ(runs[0].flags, 18);
     EXPECT_EQ(runs[1].format, 2);
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(boxes->Count(), 0u);
 }
 
 // The scan's record comes from the data source core with the window's profile folder and
 // descreen choice: Common, Magazine(135lpi), colour at 100 dpi over A4.
 TEST_F(ColorMatch, AScanIsMatchedWithTheWindowsProfileSetAndDescreen) {
-    ASSERT_TRUE(folder.Write("SimpleSettings.dat", kAdvancedMode));
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(StartAdvanced(IDOK));
     HWND page = GetDlgItem(main, 10074);
     Click(main, kCommon);  // without a preview only the folder changes
     ChooseComboItem(page, kResolution, 1);
@@ -222,10 +216,10 @@ TEST_F(ColorMatch, AScanIsMatchedWithTheWindowsProfileSetAndDescreen) {
     }, 5000));
     const size_t from = LogLines().size();
     Click(main, kScanButton);
-    ASSERT_TRUE(WaitUntil([&] { return host.Output().find("frame 1:") != std::string::npos || !host.Running(); }, 120000))
-        << host.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return host->Output().find("frame 1:") != std::string::npos || !host->Running(); }, 120000))
+        << host->Errors();
     int number = 0, width = 0, height = 0;
-    const std::string out = host.Output();
+    const std::string out = host->Output();
     ASSERT_EQ(std::sscanf(out.c_str() + out.find("frame 1:"), "frame %d: %d x %d", &number, &width, &height), 3);
     const std::vector<LibraryRun> runs = WaitForRuns(from, 1);
     ASSERT_GE(runs.size(), 1u);
@@ -237,22 +231,17 @@ TEST_F(ColorMatch, AScanIsMatchedWithTheWindowsProfileSetAndDescreen) {
     EXPECT_EQ(r.folder, Folder("OriginalICM\\"));
     EXPECT_EQ(static_cast<int>(r.lines.size()), height) << "one call per image line";
     EXPECT_TRUE(r.ended);
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(boxes->Count(), 0u);
 }
 
 // What each General Setting change does to a preview: colour mode, descreen and Auto adjust
 // re-render it (one run each), a resolution change does not, a scan-size change asks before it
 // throws the preview away (Cancel keeps it and the old size), and without a preview it asks nothing.
 TEST_F(ColorMatch, GeneralSettingChangesRerenderOrDiscardThePreview) {
-    ASSERT_TRUE(folder.Write("SimpleSettings.dat", kAdvancedMode));
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDCANCEL, 20, host.ProcessId());
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(StartAdvanced(IDCANCEL));
     HWND page = GetDlgItem(main, 10074);
     size_t from = LogLines().size();
-    ASSERT_TRUE(PreviewAndWait(folder, main)) << host.Errors();
+    ASSERT_TRUE(PreviewAndWait(folder, main)) << host->Errors();
     ASSERT_EQ(WaitForRuns(from, 1).size(), 1u);
 
     // A resolution change renders nothing; the descreen change after it renders once.
@@ -274,15 +263,15 @@ TEST_F(ColorMatch, GeneralSettingChangesRerenderOrDiscardThePreview) {
 
     // B5 refused: the preview and A4 stay.
     ChooseComboItem(page, 10028, 1);
-    ASSERT_TRUE(boxes.WaitFor(1));
-    EXPECT_EQ(boxes.Seen().at(0).wideText, L"Document size is changed, so delete the image?");
+    ASSERT_TRUE(boxes->WaitFor(1));
+    EXPECT_EQ(boxes->Seen().at(0).wideText, L"Document size is changed, so delete the image?");
     EXPECT_TRUE(WaitUntil([&] { return ComboSelection(GetDlgItem(page, 10028)) == 0; }, 5000));
     EXPECT_TRUE(folder.Exists("Preview.bmp"));
 
     // B5 accepted: the preview and its cache file go, and a colour-mode change renders nothing.
-    boxes.SetAnswer(IDOK);
+    boxes->SetAnswer(IDOK);
     ChooseComboItem(page, 10028, 1);
-    ASSERT_TRUE(boxes.WaitFor(2));
+    ASSERT_TRUE(boxes->WaitFor(2));
     EXPECT_TRUE(WaitUntil([&] { return !folder.Exists("Preview.bmp"); }, 5000));
     EXPECT_EQ(ComboSelection(GetDlgItem(page, 10028)), 1);
     from = LogLines().size();
@@ -293,9 +282,9 @@ TEST_F(ColorMatch, GeneralSettingChangesRerenderOrDiscardThePreview) {
     ChooseComboItem(page, 10028, 2);
     ASSERT_TRUE(WaitUntil([&] { return ComboSelection(GetDlgItem(page, 10028)) == 2; }, 5000));
     Click(main, 10001);
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
     EXPECT_EQ(RunsSince(from).size(), 0u) << "no preview, nothing matched";
-    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes->Count(), 2u);
 }
 
 // The colour-mode classes on the General Setting page reconfigure the Image Adjust pages and the
@@ -303,11 +292,7 @@ TEST_F(ColorMatch, GeneralSettingChangesRerenderOrDiscardThePreview) {
 // offers the threshold; grey keeps the channel combo on RGB, disabled, and the HSB page's
 // brightness only; colour enables it all.
 TEST_F(ColorMatch, ColourModeClassesReconfigureTheAdjustmentPages) {
-    ASSERT_TRUE(folder.Write("SimpleSettings.dat", kAdvancedMode));
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, kScanButton)) != 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(StartAdvanced(kNoWatcher));
     HWND page = GetDlgItem(main, 10074), adjust = GetDlgItem(main, 10080);
     HWND channel = GetDlgItem(adjust, 10034), level = GetDlgItem(adjust, 10108), hsb = GetDlgItem(adjust, 10109);
     HWND general = GetDlgItem(adjust, 10105);
@@ -347,15 +332,12 @@ TEST_F(ColorMatch, ColourModeClassesReconfigureTheAdjustmentPages) {
 
 // Primary mode matches its preview as colour, without the grey pre-gamma, on the platen.
 TEST_F(ColorMatch, APrimaryPreviewIsMatchedAsColour) {
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    ASSERT_NO_FATAL_FAILURE(StartHost());
     ASSERT_TRUE(IsWindowVisible(GetDlgItem(main, 10016))) << "a fresh folder starts in Primary mode";
     const size_t from = LogLines().size();
     Click(main, 10016);
     ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10016)); }, 60000))
-        << host.Errors();
+        << host->Errors();
     const std::vector<LibraryRun> runs = WaitForRuns(from, 1);
     ASSERT_EQ(runs.size(), 1u);
     const ScanBitmap preview = ScanBitmap::FromFile(folder.File("Preview.bmp"));
@@ -364,5 +346,5 @@ TEST_F(ColorMatch, APrimaryPreviewIsMatchedAsColour) {
     EXPECT_EQ(runs[0].flags, 18);
     EXPECT_EQ(runs[0].kind, 3);
     EXPECT_EQ(runs[0].folder, Folder("ColorICM\\"));
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(boxes->Count(), 0u);
 }

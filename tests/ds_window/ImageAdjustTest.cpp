@@ -358,3 +358,63 @@ TEST_F(EnglishAdjust, SlidersWheelAndMiddleMarker) {
     EXPECT_TRUE(Shows(Edit(kLevel, 10042), L"1.1")) << "the Level page follows the gamma";
     EXPECT_EQ(boxes.Count(), 0u);
 }
+
+// The Level page's black and white markers dragged on the RGB channel: each stops at its bar's end
+// and 10 levels from the opposite marker's value, inside 0..255 (value = 255 x (x - 20) / 225
+// truncated, x = value x 225 / 255 + 20, so 0 and 255 sit at x 20 and 245); an input marker moves
+// the middle to input black + (input white - input black) x 0.5^gamma.
+TEST_F(EnglishAdjust, LevelMarkersStopAtTheBarEndsAndTenLevelsFromTheOppositeMarker) {
+    z58test::MessageBoxWatcher boxes(IDOK, 20, host->ProcessId());
+    ASSERT_TRUE(Activate(main));
+    ShowTab(2);
+    HWND level = Page(kLevel);
+    constexpr int kOut = 143, kIn = 42;  // the bars' rows: output 137..149, input 36..48
+    const struct {
+        const char* what;
+        int fromX, y, toX, edit;
+        const wchar_t* shows;
+        int middleX;  // where the middle marker shows afterwards (0: not looked at)
+    } drags[] = {
+        {"output white to x 150", 245, kOut, 150, 10046, L"147", 0},                    // then at x 149
+        {"output black past output white: 10 below", 20, kOut, 200, 10044, L"137", 0},  // x 140
+        {"output white past the bar's end 245", 149, kOut, 255, 10046, L"255", 0},
+        {"output white past output black: 10 above", 245, kOut, 100, 10046, L"147", 0},  // x 148 gives 145
+        {"output black past the bar's end 20", 140, kOut, 5, 10044, L"0", 0},
+        {"input black to x 120", 20, kIn, 120, 10048, L"113", 182},  // the middle 184
+        {"input white to x 200", 245, kIn, 200, 10047, L"204", 159},  // the middle 158
+        // The middle 118 at x 124, under the white marker drawn last.
+        {"input white past input black: 10 above", 200, kIn, 100, 10047, L"123", 0},
+        {"input black past the bar's end 19 (value -1)", 115, kIn, 5, 10048, L"0", 73},  // the middle 61
+    };
+    // The middle marker (grey, apex down) where the input drags put it; the input bar is drawn
+    // from page x 19, one pixel left of its x.
+    auto middleAt = [&](int x) {
+        return WaitUntil([&] { return Screenshot::OfWindow(level).At(level, x - 1, 38) == RGB(119, 119, 119); }, 5000);
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        DragMouse(level, {d.fromX, d.y}, {d.toX, d.y});
+        EXPECT_TRUE(Shows(Edit(kLevel, d.edit), d.shows)) << Text(Edit(kLevel, d.edit));
+        if (d.middleX) {
+            EXPECT_TRUE(middleAt(d.middleX)) << "the middle at x " << d.middleX;
+        }
+    }
+    EXPECT_TRUE(Shows(Edit(kLevel, 10042), L"1")) << "the gamma stays";
+
+    // The values belong to the RGB channel: red shows its own, RGB its values again.
+    HWND combo = GetDlgItem(adjust, 10034);
+    const struct {
+        int channel;
+        const wchar_t *outBlack, *outWhite, *inBlack, *inWhite;
+    } channels[] = {{1, L"0", L"255", L"0", L"255"}, {0, L"0", L"147", L"0", L"123"}};
+    for (const auto& c : channels) {
+        SCOPED_TRACE(c.channel);
+        ChooseComboItem(adjust, 10034, c.channel);
+        ASSERT_TRUE(WaitUntil([&] { return ComboSelection(combo) == c.channel; }, 5000));
+        EXPECT_TRUE(Shows(Edit(kLevel, 10047), c.inWhite));
+        EXPECT_EQ(Text(Edit(kLevel, 10044)), c.outBlack);
+        EXPECT_EQ(Text(Edit(kLevel, 10046)), c.outWhite);
+        EXPECT_EQ(Text(Edit(kLevel, 10048)), c.inBlack);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}

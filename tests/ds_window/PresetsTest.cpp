@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HostSession.h"
-#include "MessageBoxWatcher.h"
+#include "HostWindowFixture.h"
 #include "ScanBitmap.h"
 #include "Screenshot.h"
 #include "WindowDriver.h"
@@ -66,16 +65,13 @@ Shown ShownBy(HWND dialog) {
             ComboSelection(GetDlgItem(dialog, kDescreen)), ComboSelection(GetDlgItem(dialog, kScanSize))};
 }
 
-class Presets : public ::testing::Test {
+class Presets : public HostWindow {
 public:
-    Presets() : folder("en") {}
-    void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
-
     // The presets button pressed in the main dialog; the dialog once it is up.
-    HWND OpenPresets(HostSession& host, HWND main) {
+    HWND OpenPresets() {
         Click(main, kPresetsButton);
         HWND dialog = nullptr;
-        EXPECT_TRUE(WaitUntil([&] { return (dialog = FindDialogWith(host.ProcessId(), kPresetButton0, main)) != nullptr; },
+        EXPECT_TRUE(WaitUntil([&] { return (dialog = FindDialogWith(host->ProcessId(), kPresetButton0, main)) != nullptr; },
                               10000));
         return dialog;
     }
@@ -89,18 +85,13 @@ public:
         Click(dialog, kPresetButton0 + preset);
         return WaitUntil([&] { return ShownBy(dialog) == expected; }, 5000);
     }
-
-    ModuleFolder folder;
 };
 
 }  // namespace
 
 TEST_F(Presets, WithoutSettingsDatTheDefaultsShowAndOkWritesTheSeventyBytes) {
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    HWND dialog = OpenPresets(host, main);
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    HWND dialog = OpenPresets();
     ASSERT_NE(dialog, nullptr);
 
     // Centred 600 x 376 on the 1024 x 768 display, the buttons and combos where they belong.
@@ -159,7 +150,7 @@ TEST_F(Presets, WithoutSettingsDatTheDefaultsShowAndOkWritesTheSeventyBytes) {
     std::vector<Preset> expected = kDefaults;
     expected[1] = {3, 0, 0, 9};
     EXPECT_EQ(folder.Read("Settings.dat"), PresetFile(3, 0, 0, 9, 1, expected));
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(boxes->Count(), 0u);
 }
 
 TEST_F(Presets, CancelAndCloseRestoreThePresetsAndWriteNothing) {
@@ -168,13 +159,11 @@ TEST_F(Presets, CancelAndCloseRestoreThePresetsAndWriteNothing) {
     stored[2] = {1, 0, 2, 5};
     const Bytes file = PresetFile(1, 0, 2, 5, 2, stored);
     ASSERT_TRUE(folder.Write("Settings.dat", file));
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
+    ASSERT_NO_FATAL_FAILURE(StartHost(kNoWatcher));
 
     for (int end : {IDCANCEL, kClose}) {
         SCOPED_TRACE(end == IDCANCEL ? "Cancel" : "the close button");
-        HWND dialog = OpenPresets(host, main);
+        HWND dialog = OpenPresets();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(ShownBy(dialog), (Shown{1, 5, 0, 0}));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kScanSize)));
@@ -189,7 +178,7 @@ TEST_F(Presets, CancelAndCloseRestoreThePresetsAndWriteNothing) {
         ASSERT_TRUE(EndWith(dialog, end));
         EXPECT_EQ(folder.Read("Settings.dat"), file) << "nothing written";
 
-        dialog = OpenPresets(host, main);
+        dialog = OpenPresets();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(Select(dialog, 1, {3, 4, 2, 0})) << "preset 1 restored: " << ShownBy(dialog);
         EXPECT_TRUE(Select(dialog, 3, {3, 1, 0, 0})) << "preset 3 restored: " << ShownBy(dialog);
@@ -220,18 +209,16 @@ TEST_F(Presets, DamagedSettingsDatGivesTheDefaultsAndOkWritesASoundFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(folder.Write("Settings.dat", c.file));
-        HostSession host(folder);
-        HWND main = host.WaitForMainDialog();
-        ASSERT_NE(main, nullptr) << host.Errors();
-        z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-        HWND dialog = OpenPresets(host, main);
+        ASSERT_NO_FATAL_FAILURE(StartHost());
+        HWND dialog = OpenPresets();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(ShownBy(dialog), (Shown{3, 6, 0, 0})) << "the Photograph preset of the defaults";
         EXPECT_TRUE(Select(dialog, 2, {0, 4, 0, 0})) << ShownBy(dialog);
         EXPECT_TRUE(Select(dialog, 0, {3, 6, 0, 0})) << ShownBy(dialog);
         ASSERT_TRUE(EndWith(dialog, IDOK));
         EXPECT_EQ(folder.Read("Settings.dat"), PresetFile(3, 0, 0, 6, 0, kDefaults));
-        EXPECT_EQ(boxes.Count(), 0u) << "no message and no \"Create UI fail.\"";
+        EXPECT_EQ(boxes->Count(), 0u) << "no message and no \"Create UI fail.\"";
+        EndHost();  // before the next case's file
     }
 }
 
@@ -241,10 +228,8 @@ TEST_F(Presets, TheEightBitHostModeOffersThreeColourModes) {
     stored[0] = {4, 0, 0, 4};
     stored[1] = {3, 1, 0, 4};
     ASSERT_TRUE(folder.Write("Settings.dat", PresetFile(3, 0, 0, 4, 0, stored)));
-    HostSession host(folder, {}, {}, "PHOTOSTUDIO.EXE");
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    HWND dialog = OpenPresets(host, main);
+    ASSERT_NO_FATAL_FAILURE(StartHost(kNoWatcher, "PHOTOSTUDIO.EXE"));
+    HWND dialog = OpenPresets();
     ASSERT_NE(dialog, nullptr);
     HWND modes = GetDlgItem(dialog, kColourMode);
     ASSERT_EQ(ComboCount(modes), 3);
@@ -269,11 +254,8 @@ TEST_F(Presets, TheEightBitHostModeOffersThreeColourModes) {
 // The Photo for Web preset set to Grayscale(8bit) at 50 dpi in the dialog; its task button scans
 // the whole A4 page (8.5 x 11.69 in) in 8-bit grey at 50 dpi.
 TEST_F(Presets, AStoredPresetDrivesItsTaskButtonsScan) {
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
-    HWND dialog = OpenPresets(host, main);
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    HWND dialog = OpenPresets();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Select(dialog, 3, {3, 1, 0, 0}));
     ChooseComboItem(dialog, kColourMode, 1);
@@ -285,10 +267,10 @@ TEST_F(Presets, AStoredPresetDrivesItsTaskButtonsScan) {
     ASSERT_EQ(folder.Read("Settings.dat"), PresetFile(1, 0, 0, 0, 3, expected));
 
     Click(main, 10012);
-    ASSERT_TRUE(WaitUntil([&] { return host.Output().find("frame 1:") != std::string::npos || !host.Running(); }, 120000))
-        << host.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return host->Output().find("frame 1:") != std::string::npos || !host->Running(); }, 120000))
+        << host->Errors();
     int number = 0, width = 0, height = 0, xDpi = 0, yDpi = 0, bits = 0;
-    const std::string out = host.Output();
+    const std::string out = host->Output();
     ASSERT_EQ(std::sscanf(out.c_str() + out.find("frame 1:"), "frame %d: %d x %d pixels, %d x %d dpi, %d bits", &number,
                           &width, &height, &xDpi, &yDpi, &bits),
               6)
@@ -301,5 +283,5 @@ TEST_F(Presets, AStoredPresetDrivesItsTaskButtonsScan) {
     const ScanBitmap bmp = ScanBitmap::FromFile(folder.File("scan.bmp"));
     ASSERT_TRUE(bmp.Valid());
     EXPECT_EQ(bmp.Bits(), 8);
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(boxes->Count(), 0u);
 }

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "HostSession.h"
-#include "MessageBoxWatcher.h"
+#include "HostWindowFixture.h"
 #include "Screenshot.h"
 #include "WindowDriver.h"
 
@@ -69,11 +68,8 @@ struct Bmp {
     }
 };
 
-class PreviewWindow : public ::testing::Test {
+class PreviewWindow : public HostWindow {
 public:
-    PreviewWindow() : folder("en") {}
-    void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
-
     // A screenshot of the dialog once the condition on it holds (the drawing of a change reaches
     // the screen a little later), saved under the state's name.
     Screenshot Photograph(HWND main, const std::string& state, const std::function<bool(const Screenshot&)>& ready) {
@@ -89,8 +85,6 @@ public:
 
     // The pixel of the preview image (x, y) as the upright view at zoom 1.0 shows it.
     static POINT InView(int x, int y) { return {27 + x * 267 / 424, 104 + y * 365 / 584}; }
-
-    ModuleFolder folder;
 };
 
 // A ruler's pixel at a client point of the ruler window.
@@ -159,12 +153,9 @@ TEST(PreviewRequest, TheAdapterIsAskedForTheWholeA4At50DpiIn24BitColour) {
 }
 
 TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
-    z58test::MessageBoxWatcher boxes(IDOK, 20, 0);
+    z58test::MessageBoxWatcher anyBoxes(IDOK, 20, 0);
     {
-        HostSession host(folder);
-        HWND main = host.WaitForMainDialog();
-        ASSERT_NE(main, nullptr) << "no window: " << host.Errors();
-        z58test::MessageBoxWatcher hostBoxes(IDOK, 20, host.ProcessId());
+        ASSERT_NO_FATAL_FAILURE(StartHost());
         // No preview yet: no rulers and no Inch/Cm button.
         for (int id : {kHorzRuler, kVertRuler, 10061}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, id))) << id;
 
@@ -174,7 +165,7 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         Click(main, 10014);
         ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10014)); },
                               60000))
-            << host.Output() << host.Errors();
+            << host->Output() << host->Errors();
 
         // Preview.bmp: the unadjusted 50-dpi preview of A4, 24 bits, the chart's patches where
         // they lie on the glass, the last row scanned (not the grey the read starts from).
@@ -331,7 +322,7 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         // Help opens the help file in its own window.
         Click(main, 10008);
         EXPECT_TRUE(WaitUntil([&] {
-            return FindTopLevel(host.ProcessId(), [](HWND h) {
+            return FindTopLevel(host->ProcessId(), [](HWND h) {
                        char name[64] = {};
                        GetClassNameA(h, name, sizeof name);
                        return std::string(name) == "HH Parent";
@@ -344,7 +335,7 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         Click(main, 10006);
         HWND panel = nullptr;
         EXPECT_TRUE(WaitUntil([&] {
-            return (panel = FindTopLevel(host.ProcessId(), [](HWND h) {
+            return (panel = FindTopLevel(host->ProcessId(), [](HWND h) {
                         RECT r{};
                         GetWindowRect(h, &r);
                         return r.right - r.left == 200 && r.bottom - r.top == 505;
@@ -360,16 +351,14 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         }
 
         Click(main, 10001);
-        const DWORD exit = host.WaitForExit();
+        const DWORD exit = host->WaitForExit();
         EXPECT_NE(exit, STILL_ACTIVE);
         EXPECT_LT(exit, 0x100u) << "the host ends on its own, the help window closed with the dialog";
-        EXPECT_EQ(hostBoxes.Count(), 0u);
+        EXPECT_EQ(boxes->Count(), 0u);
     }
     {
         // The second enable shows the restored preview with its rulers.
-        HostSession host(folder);
-        HWND main = host.WaitForMainDialog();
-        ASSERT_NE(main, nullptr) << host.Errors();
+        ASSERT_NO_FATAL_FAILURE(StartHost(kNoWatcher));
         for (int id : {kHorzRuler, kVertRuler, 10061}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, id))) << id;
         const POINT red = InView(49, 49);
         const Screenshot shot = Photograph(main, "restored", [&](const Screenshot& s) {
@@ -382,7 +371,7 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         EXPECT_TRUE(HorzTick(shot, main, 62, Tick::Major));
         EXPECT_TRUE(VertTick(shot, main, 31, Tick::Major));
         Click(main, 10001);
-        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
     }
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(anyBoxes.Count(), 0u);
 }

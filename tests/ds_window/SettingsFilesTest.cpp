@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "HostSession.h"
-#include "MessageBoxWatcher.h"
+#include "HostWindowFixture.h"
 #include "WindowDriver.h"
 #include "WindowSession.h"
 
@@ -75,26 +74,19 @@ Bytes GreyParam(int32_t resolution, int32_t descreen, int32_t channel, int32_t p
     return f;
 }
 
-class SettingsFiles : public ::testing::Test {
+class SettingsFiles : public HostWindow {
 public:
-    SettingsFiles() : folder("en") {}
-    void SetUp() override { ASSERT_TRUE(folder.Ready()) << "module folder " << folder.Path(); }
-
     // One enable and Quit; the General Setting page's combo selections while it ran.
     std::vector<int> EnableAndQuit() {
         std::vector<int> selections;
-        HostSession host(folder);
-        HWND main = host.WaitForMainDialog();
-        EXPECT_NE(main, nullptr) << host.Errors();
+        StartHost(kNoWatcher);
         if (!main) return selections;
         HWND page = GetDlgItem(main, 10074);
         for (int id : {10024, 10025, 10026, 10027, 10028}) selections.push_back(ComboSelection(GetDlgItem(page, id)));
         Click(main, 10001);
-        EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+        EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
         return selections;
     }
-
-    ModuleFolder folder;
 };
 
 // The names of the files in the module folder.
@@ -264,27 +256,25 @@ TEST_F(SettingsFiles, SaveAndLoadScanSettingThroughTheFileDialog) {
     ASSERT_TRUE(folder.Write("other.ISD", other));
     ASSERT_TRUE(folder.Write("lower.ISD", lowerCase));
 
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
+    ASSERT_NO_FATAL_FAILURE(StartHost(kNoWatcher));
     HWND page = GetDlgItem(main, 10074);
     Click(main, 10018);
-    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("kept.ISD")));
+    ASSERT_TRUE(AnswerFileDialog(host->ProcessId(), folder.File("kept.ISD")));
     ASSERT_TRUE(WaitUntil([&] { return folder.Read("kept.ISD").size() == 19u + 24u + 52u + 1108u; }, 5000));
     const Bytes kept = folder.Read("kept.ISD");
     EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 19), isdHeader);
     EXPECT_EQ(WordAt(kept, 19 + 24 + 12), 1) << "the grey 8-bit entry";
 
     Click(main, 10017);
-    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("other.ISD")));
+    ASSERT_TRUE(AnswerFileDialog(host->ProcessId(), folder.File("other.ISD")));
     EXPECT_TRUE(WaitUntil([&] { return ComboSelection(GetDlgItem(page, 10026)) == 7; }, 5000)) << "1200dpi";
 
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    boxes = std::make_unique<z58test::MessageBoxWatcher>(IDOK, 20, host->ProcessId());
     ChooseComboItem(page, 10026, 2);
     Click(main, 10017);
-    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("lower.ISD")));
-    ASSERT_TRUE(boxes.WaitFor(1));
-    EXPECT_EQ(boxes.Seen().at(0).wideText, L"The file format is not compatible.");
+    ASSERT_TRUE(AnswerFileDialog(host->ProcessId(), folder.File("lower.ISD")));
+    ASSERT_TRUE(boxes->WaitFor(1));
+    EXPECT_EQ(boxes->Seen().at(0).wideText, L"The file format is not compatible.");
     EXPECT_EQ(ComboSelection(GetDlgItem(page, 10026)), 2) << "nothing loaded";
 
     // Reset Scan Setting: Color(24bit), 50dpi, no descreen, A4; the next save keeps it.
@@ -293,7 +283,7 @@ TEST_F(SettingsFiles, SaveAndLoadScanSettingThroughTheFileDialog) {
         return ComboSelection(GetDlgItem(page, 10025)) == 3 && ComboSelection(GetDlgItem(page, 10026)) == 0;
     }, 5000));
     Click(main, 10001);
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
     EXPECT_EQ(folder.Read("MainSettings.dat"), kFreshMainSettings);
     EXPECT_EQ(folder.Read("Param.dat").size(), 4436u) << "a colour setting";
 }
@@ -309,14 +299,12 @@ TEST_F(SettingsFiles, MultiJobSettingsHaveTheirJobsSizeAndComeBackAsJobs) {
     ASSERT_TRUE(folder.Write("SimpleSettings.dat", Words({0, 0, 0, 0, 266, 364})));
     ASSERT_TRUE(folder.Write("MainSettings.dat", kFreshMainSettings));
     const size_t header = 19, head = 24, job = 16 + 4384;
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
+    ASSERT_NO_FATAL_FAILURE(StartHost(kNoWatcher));
     Click(main, 10014);
     ASSERT_TRUE(WaitUntil([&] { return folder.Exists("Preview.bmp") && IsWindowEnabled(GetDlgItem(main, 10014)); }, 60000));
     Click(main, 10006);  // the batch scan: the selection becomes the first job
     Click(main, 10018);
-    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("multi.ISD")));
+    ASSERT_TRUE(AnswerFileDialog(host->ProcessId(), folder.File("multi.ISD")));
     ASSERT_TRUE(WaitUntil([&] { return folder.Read("multi.ISD").size() == header + head + 4 + job; }, 5000))
         << folder.Read("multi.ISD").size();
     const Bytes one = folder.Read("multi.ISD");
@@ -333,18 +321,18 @@ TEST_F(SettingsFiles, MultiJobSettingsHaveTheirJobsSizeAndComeBackAsJobs) {
     ASSERT_TRUE(folder.Write("nine.ISD", nine));
 
     Click(main, 10017);
-    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("two.ISD")));
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    ASSERT_TRUE(AnswerFileDialog(host->ProcessId(), folder.File("two.ISD")));
+    boxes = std::make_unique<z58test::MessageBoxWatcher>(IDOK, 20, host->ProcessId());
     Click(main, 10017);
-    ASSERT_TRUE(AnswerFileDialog(host.ProcessId(), folder.File("nine.ISD")));
-    ASSERT_TRUE(boxes.WaitFor(1));
-    EXPECT_EQ(boxes.Seen().at(0).wideText, L"The file format is not compatible.");
+    ASSERT_TRUE(AnswerFileDialog(host->ProcessId(), folder.File("nine.ISD")));
+    ASSERT_TRUE(boxes->WaitFor(1));
+    EXPECT_EQ(boxes->Seen().at(0).wideText, L"The file format is not compatible.");
     Click(main, 10001);
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
     const Bytes param = folder.Read("Param.dat");
     EXPECT_EQ(param.size(), head + 4 + 2 * job);
     if (param.size() >= head + 4) EXPECT_EQ(WordAt(param, head), 2) << "the two loaded jobs";
-    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes->Count(), 1u);
 }
 
 }  // namespace
@@ -357,10 +345,7 @@ namespace {
 TEST_F(SettingsFiles, ChoosingThePlatenAfterAFilmSourceBringsThePlatenListBack) {
     ASSERT_TRUE(folder.Write("SimpleSettings.dat", Words({0, 0, 0, 0, 266, 364})));
     ASSERT_TRUE(folder.Write("MainSettings.dat", Words({2, 2, 4, 0, 0, 0, 0, 50, 0, 1})));
-    HostSession host(folder);
-    HWND main = host.WaitForMainDialog();
-    ASSERT_NE(main, nullptr) << host.Errors();
-    z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
+    ASSERT_NO_FATAL_FAILURE(StartHost());
     HWND page = GetDlgItem(main, 10074);
     HWND modes = GetDlgItem(page, 10025);
     ASSERT_EQ(ComboCount(modes), 4) << "the film list has no black-and-white";
@@ -371,7 +356,7 @@ TEST_F(SettingsFiles, ChoosingThePlatenAfterAFilmSourceBringsThePlatenListBack) 
     EXPECT_EQ(ComboSelection(modes), 3) << "Color(24bit) of the platen list";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 10028)));
     Click(main, 10001);
-    EXPECT_NE(host.WaitForExit(), STILL_ACTIVE);
+    EXPECT_NE(host->WaitForExit(), STILL_ACTIVE);
     const Bytes kept = folder.Read("MainSettings.dat");
     ASSERT_EQ(kept.size(), 40u);
     EXPECT_EQ(WordAt(kept, 0), 0) << "the platen";

@@ -7,18 +7,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "LittleEndian.h"
+
 namespace faxtest {
 
-namespace {
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(x & 0xFF);
-    v.push_back((x >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
-}  // namespace
+using fxl::Put16;
+using fxl::Put32;
 
 std::vector<uint8_t> MakeBmp(uint32_t w, uint32_t h, int bpp, bool topDown, const PixelFn& black) {
     const uint32_t stride = (w * bpp + 31) / 32 * 4;

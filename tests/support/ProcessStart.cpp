@@ -1,5 +1,7 @@
 #include "ProcessStart.h"
 
+#include <cstdio>
+
 namespace z58test {
 
 StartedProcess StartProcess(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
@@ -42,6 +44,18 @@ void RemoveTree(const std::string& folder) {
         FindClose(h);
     }
     RemoveDirectoryA(folder.c_str());
+}
+
+std::string FreshTempFolder(const char* prefix) {
+    static int counter = 0;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%lu-%d\\", prefix, GetCurrentProcessId(), ++counter);
+    const std::string path = std::string(temp) + name;
+    RemoveTree(path);
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
 }
 
 }  // namespace z58test

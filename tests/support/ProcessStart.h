@@ -1,5 +1,5 @@
 // Starting a program of the bench as a child process with its standard output and error in files
-// (the child inherits the environment).
+// (the child inherits the environment), and the per-process temporary folders tests work in.
 #pragma once
 #include <windows.h>
 
@@ -18,5 +18,9 @@ StartedProcess StartProcess(const std::string& commandLine, const std::string& o
 
 // Removes a folder with everything below it.
 void RemoveTree(const std::string& folderWithSlash);
+
+// A new empty folder <temp>\<prefix>-<process id>-<n>\ (n counts this process's calls), with
+// whatever an earlier process of the same id left there removed; the path ends in a backslash.
+std::string FreshTempFolder(const char* prefix);
 
 }  // namespace z58test

@@ -1,9 +1,9 @@
 #include "HostSession.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "LogLines.h"
 #include "ProcessStart.h"
 #include "WindowDriver.h"
 
@@ -25,14 +25,7 @@ std::string ReadText(const std::string& path) {
 std::string ProgramFolder() { return z58test::ProgramFolder(); }
 
 ModuleFolder::ModuleFolder(const std::string& language, const std::string& adapter) : m_language(language) {
-    static int counter = 0;
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof name, "z58window-%lu-%d\\", GetCurrentProcessId(), ++counter);
-    m_path = std::string(temp) + name;
-    z58test::RemoveTree(m_path);
-    CreateDirectoryA(m_path.c_str(), nullptr);
+    m_path = z58test::FreshTempFolder("z58window");
     CreateDirectoryA((m_path + "ColorICM").c_str(), nullptr);
     CreateDirectoryA((m_path + "OriginalICM").c_str(), nullptr);
     const std::string bin = ProgramFolder();
@@ -71,15 +64,7 @@ bool ModuleFolder::Write(const std::string& name, const std::vector<unsigned cha
 void ModuleFolder::Remove(const std::string& name) const { DeleteFileA(File(name).c_str()); }
 
 int ModuleFolder::CountLogLines(const std::vector<std::string>& parts) const {
-    std::ifstream in(DsmLog());
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        bool all = true;
-        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-        n += all ? 1 : 0;
-    }
-    return n;
+    return z58test::CountLines(DsmLog(), parts);
 }
 
 HostSession::HostSession(const ModuleFolder& folder, const std::vector<std::string>& arguments,

@@ -333,38 +333,21 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
     const int c = ContainerChannel();
     CRect client;
     GetClientRect(&client);
-    if (m_hitOutBlack) {
-        int x = p.x >= m_xOutWhite ? m_xOutWhite - 8 : p.x <= 20 ? 20 : p.x;
-        int v = LevelBarXToValue(x);
-        if (v < 0) v = 0;
-        if (m_outWhiteValue - v < 10) v = m_outWhiteValue - 10;
-        m_outBlack[c] = m_outBlackValue = v;
-        StoreJobs(g_JobOutputBlack, c, v);
-        m_xOutBlack = LevelValueToBarX(v);
-        ShowValues();
-        StartTimer(kOutBlackTimer, 200);
-    } else if (m_hitOutWhite) {
-        int x = p.x <= m_xOutBlack ? m_xOutBlack + 8 : p.x >= 245 ? 245 : p.x;
-        int v = LevelBarXToValue(x);
-        if (v - m_outBlackValue < 10) v = m_outBlackValue + 10;
-        if (v > 255) v = 255;
-        m_outWhite[c] = m_outWhiteValue = v;
-        StoreJobs(g_JobOutputWhite, c, v);
-        m_xOutWhite = LevelValueToBarX(v);
-        ShowValues();
-        StartTimer(kOutBlackTimer, 200);
-    }
+    if (m_hitOutBlack)
+        StepMarker({.black = true, .input = false, .barEnd = 20, .oppositeX = m_xOutWhite,
+                    .oppositeValue = m_outWhiteValue, .x = m_xOutBlack, .edit = m_outBlackValue,
+                    .channels = m_outBlack, .jobs = g_JobOutputBlack, .timer = kOutBlackTimer},
+                   p.x, c);
+    else if (m_hitOutWhite)
+        StepMarker({.black = false, .input = false, .barEnd = 245, .oppositeX = m_xOutBlack,
+                    .oppositeValue = m_outBlackValue, .x = m_xOutWhite, .edit = m_outWhiteValue,
+                    .channels = m_outWhite, .jobs = g_JobOutputWhite, .timer = kOutBlackTimer},
+                   p.x, c);
     if (m_hitInBlack) {
-        int x = p.x >= m_xInWhite ? m_xInWhite - 8 : p.x <= 19 ? 19 : p.x;
-        int v = LevelBarXToValue(x);
-        if (v < 0) v = 0;
-        if (m_inWhiteValue - v < 10) v = m_inWhiteValue - 10;
-        m_inBlack[c] = m_inBlackValue = v;
-        StoreJobs(g_JobInputBlack, c, v);
-        m_xInBlack = LevelValueToBarX(v);
-        StoreMiddle(c);
-        ShowValues();
-        StartTimer(kInBlackTimer, 200);
+        StepMarker({.black = true, .input = true, .barEnd = 19, .oppositeX = m_xInWhite,
+                    .oppositeValue = m_inWhiteValue, .x = m_xInBlack, .edit = m_inBlackValue,
+                    .channels = m_inBlack, .jobs = g_JobInputBlack, .timer = kInBlackTimer},
+                   p.x, c);
     } else if (m_hitMiddle) {
         int x = p.x >= m_xInWhite ? m_xInWhite - 4 : p.x <= m_xInBlack ? m_xInBlack - 4 : p.x;
         int v = LevelBarXToValue(x);
@@ -378,20 +361,38 @@ void CLevelDlg::OnMouseMove(UINT nFlags, CPoint p) {
         ShowValues();
         StartTimer(kGammaTimer, 200);
     } else if (m_hitInWhite) {
-        int x = p.x <= m_xInBlack ? m_xInBlack + 8 : p.x >= 245 ? 245 : p.x;
-        int v = LevelBarXToValue(x);
-        if (v - m_inBlackValue < 10) v = m_inBlackValue + 10;
-        if (v > 255) v = 255;
-        m_inWhite[c] = m_inWhiteValue = v;
-        m_xInWhite = LevelValueToBarX(v);
-        StoreMiddle(c);
-        StoreJobs(g_JobInputWhite, c, v);
-        ShowValues();
-        StartTimer(kInWhiteTimer, 200);
+        StepMarker({.black = false, .input = true, .barEnd = 245, .oppositeX = m_xInBlack,
+                    .oppositeValue = m_inBlackValue, .x = m_xInWhite, .edit = m_inWhiteValue,
+                    .channels = m_inWhite, .jobs = g_JobInputWhite, .timer = kInWhiteTimer},
+                   p.x, c);
     }
     if (!client.PtInRect(p)) m_buttonDown = 0;
     if (m_hitOutBlack || m_hitOutWhite) DrawBar(true, m_hitOutBlack ? 0 : 1);
     if (m_hitInBlack || m_hitMiddle || m_hitInWhite) DrawBar(false, m_hitInBlack ? 0 : m_hitMiddle ? 1 : 2);
+}
+
+// A black marker stops at its bar's end and 8 pixels left of the opposite (white) marker, a white
+// one likewise on the right; the value keeps 10 levels from the opposite edit's value, a black one
+// at least 0 (unless the opposite value is below 10), a white one at most 255.
+void CLevelDlg::StepMarker(const MarkerDrag& m, int cursorX, int c) {
+    int v;
+    if (m.black) {
+        const int x = cursorX >= m.oppositeX ? m.oppositeX - 8 : cursorX <= m.barEnd ? m.barEnd : cursorX;
+        v = LevelBarXToValue(x);
+        if (v < 0) v = 0;
+        if (m.oppositeValue - v < 10) v = m.oppositeValue - 10;
+    } else {
+        const int x = cursorX <= m.oppositeX ? m.oppositeX + 8 : cursorX >= m.barEnd ? m.barEnd : cursorX;
+        v = LevelBarXToValue(x);
+        if (v - m.oppositeValue < 10) v = m.oppositeValue + 10;
+        if (v > 255) v = 255;
+    }
+    m.channels[c] = m.edit = v;
+    StoreJobs(m.jobs, c, v);
+    m.x = LevelValueToBarX(v);
+    if (m.input) StoreMiddle(c);
+    ShowValues();
+    StartTimer(m.timer, 200);
 }
 
 void CLevelDlg::OnLButtonUp(UINT nFlags, CPoint p) {

@@ -73,6 +73,22 @@ private:
     void ResetChannels();
     void StoreMiddle(int c);
     void StoreJobs(int (&table)[8][4], int c, int v);
+    // A black or white marker's drag: its bounds, and where its value goes.
+    struct MarkerDrag {
+        bool black;                    // left of the opposite marker
+        bool input;                    // on the input bar, where the middle follows
+        int barEnd;                    // the bar's end on the marker's side
+        int oppositeX, oppositeValue;  // the opposite marker's x and edit value
+        int& x;
+        int& edit;
+        ChannelValues<int>& channels;
+        int (&jobs)[8][4];
+        UINT_PTR timer;
+    };
+    // One move of the dragged marker to the cursor's x, for channel c: the value to the channel,
+    // the edit and the target jobs, the marker's x from it (on the input bar the middle too), the
+    // edits refreshed and the marker's drag timer restarted.
+    void StepMarker(const MarkerDrag& drag, int cursorX, int c);
     // The gamma of channel c to the target jobs and the General Adjust page.
     void StoreGammaJobs(int c, float gamma);
 

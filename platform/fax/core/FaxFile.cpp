@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LittleEndian.h"
 #include "MhCodec.h"
 
 namespace fxl {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(x & 0xFF);
-    v.push_back((x >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
 uint32_t Get16(const std::vector<uint8_t>& v, size_t at) { return v[at] | (v[at + 1] << 8); }
 uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
     return Get16(v, at) | (Get16(v, at + 2) << 16);
