@@ -205,9 +205,13 @@ TEST(FaxProgram, MainProgramTakesAJobAndEndsThroughExit) {
     SendMessageTimeoutW(GetDlgItem(dialog, phoneBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1234"), SMTO_NORMAL,
                         10000, &r);
     ClickId(dialog, action);
-    for (int i = 0; i < 500 && p.FindVisible(L"TqxFaxList"); ++i) Sleep(20);
-    EXPECT_EQ(stored.Now(), L"555\nBob\n1234\nCarol\n");
-    EXPECT_EQ(SendMessageW(GetDlgItem(main, listBox), LB_GETCOUNT, 0, 0), 2);
+    // The program stores the list and refills its box after the form has gone: waited for in turn.
+    const std::wstring list = L"555\nBob\n1234\nCarol\n";
+    auto listBoxCount = [&] { return SendMessageW(GetDlgItem(main, listBox), LB_GETCOUNT, 0, 0); };
+    for (int i = 0; i < 500 && (p.FindVisible(L"TqxFaxList") || stored.Now() != list || listBoxCount() != 2); ++i)
+        Sleep(20);
+    EXPECT_EQ(stored.Now(), list);
+    EXPECT_EQ(listBoxCount(), 2);
     wchar_t buf[64];
     GetPrivateProfileStringW(kJobSection, L"Job 9", L"<gone>", buf, 64, kJobFile);
     EXPECT_STREQ(buf, L"<gone>");
