@@ -365,9 +365,12 @@ bool ScanDataPump::TakeInto(BYTE* destination, uint32_t length, uint32_t waitRou
         if (error_.load() != 0) return false;
         if (remaining_.load() == 0) {
             // Everything was fetched: what is buffered is all there is; the rest reads as zeros.
+            // The last piece may have come since the count above: then all of the length is there.
             avail = filled_.load();
-            if (avail < length) memset(destination + avail, 0, length - avail);
-            length = avail;
+            if (avail < length) {
+                memset(destination + avail, 0, length - avail);
+                length = avail;
+            }
             break;
         }
         // The event only wakes a reader that idles; the reader wakes this wait after each piece.
