@@ -8,6 +8,12 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <condition_variable>
+#include <mutex>
+#endif
 
 namespace z58img {
 namespace {
@@ -39,7 +45,353 @@ uint64_t Processors() {
     return n;
 }
 
+// ---- The team of a worker scope ----
+
+// A wake of a waiting team thread (in-process under Wine, no server request); a team part is worth
+// a few of them.
+#ifdef _WIN32
+constexpr double kWakeNs = 5e4;
+#else
+constexpr double kWakeNs = 1e4;
+#endif
+constexpr double kPartWakes = 4;
+constexpr unsigned kIdleMs = 2000;     // a team thread without work for this long ends
+constexpr unsigned kEndWaitMs = 5000;  // the last close waits this long for the team's threads
+constexpr unsigned kJobWaitMs = 100;   // one wait of a split for its team threads' parts
+
+std::atomic<unsigned> g_scopes{0};  // open worker scopes
+
+#ifdef _WIN32
+// Critical sections and semaphores: the primitives every supported Windows has.
+class Lock {
+public:
+    Lock() { InitializeCriticalSection(&m_lock); }
+    ~Lock() { DeleteCriticalSection(&m_lock); }
+    void lock() { EnterCriticalSection(&m_lock); }
+    void unlock() { LeaveCriticalSection(&m_lock); }
+
+private:
+    CRITICAL_SECTION m_lock;
+};
+// A condition: waiters (holding the lock) count themselves and wait on one semaphore, which a wake
+// (under the lock) releases once for all of them. A waiter that timed out just as it was counted in
+// a release leaves a count behind, which only makes a later wait return early (waits re-check).
+class Cond {
+public:
+    Cond() : m_sem(CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr)) {}
+    ~Cond() {
+        if (m_sem) CloseHandle(m_sem);
+    }
+    // False when the wait timed out.
+    bool Wait(Lock& lock, unsigned ms) {
+        if (!m_sem) return false;
+        const uint64_t gen = m_gen;
+        ++m_waiting;
+        lock.unlock();
+        const bool woken = WaitForSingleObject(m_sem, ms) == WAIT_OBJECT_0;
+        lock.lock();
+        if (m_gen == gen) --m_waiting;  // still counted: not released for this waiter
+        return woken || m_gen != gen;
+    }
+    void WakeAll() {
+        if (!m_waiting) return;
+        ++m_gen;
+        ReleaseSemaphore(m_sem, static_cast<LONG>(m_waiting), nullptr);
+        m_waiting = 0;
+    }
+
+private:
+    HANDLE m_sem;
+    unsigned m_waiting = 0;
+    uint64_t m_gen = 0;
+};
+struct TeamThread {
+    DWORD id;
+    HANDLE handle;
+};
+#else
+class Lock {
+public:
+    void lock() { m_lock.lock(); }
+    void unlock() { m_lock.unlock(); }
+    std::mutex& get() { return m_lock; }
+
+private:
+    std::mutex m_lock;
+};
+class Cond {
+public:
+    bool Wait(Lock& lock, unsigned ms) {
+        std::unique_lock<std::mutex> held(lock.get(), std::adopt_lock);
+        const bool woken = m_cond.wait_for(held, std::chrono::milliseconds(ms)) == std::cv_status::no_timeout;
+        held.release();
+        return woken;
+    }
+    void WakeAll() { m_cond.notify_all(); }
+
+private:
+    std::condition_variable m_cond;
+};
+struct TeamThread {
+    std::thread::id id;
+    std::thread thread;
+};
+#endif
+
+// One split handed to the team: its parts are taken in turn by the caller and the team threads.
+struct Job {
+    Job(uint64_t n, uint64_t p, void* c, void (*b)(void*, uint64_t, uint64_t, uint64_t))
+        : count(n), parts(p), context(c), body(b) {}
+    uint64_t count, parts;
+    void* context;
+    void (*body)(void*, uint64_t, uint64_t, uint64_t);
+    std::atomic<uint64_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    unsigned active = 0;  // team threads inside the job (under the team's lock)
+
+    void TakeParts() {
+        for (uint64_t k; (k = next.fetch_add(1)) < parts;) {
+            try {
+                body(context, k, PartBegin(count, parts, k), PartBegin(count, parts, k + 1));
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    }
+};
+
+struct Team {
+    Lock scopeLock;  // one open or close at a time
+    Lock lock;       // what follows
+    Cond wake;       // team threads wait here for a job or the end
+    Cond change;     // a job's last team thread left, a team thread ended
+    bool ending = false;   // the last scope closes
+    bool growing = false;  // a team thread starts the others
+    unsigned live = 0;     // team threads started and not yet ended
+    std::vector<TeamThread> threads;  // until the closer (or an idle thread itself) lets go of them
+    Job* job = nullptr;
+    uint64_t serial = 0;  // of the latest job
+    bool busy = false;    // a split owns the team
+};
+Team g_team;
+
+unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
+
+// An ended thread's entry: a thread ending on its own lets go of it (the closer does for the rest).
+void ForgetSelf(Team& t) {
+    for (auto it = t.threads.begin(); it != t.threads.end(); ++it) {
+#ifdef _WIN32
+        if (it->id != GetCurrentThreadId()) continue;
+        CloseHandle(it->handle);
+#else
+        if (it->id != std::this_thread::get_id()) continue;
+        it->thread.detach();
+#endif
+        t.threads.erase(it);
+        return;
+    }
+}
+
+void Grow(Team& t);
+
+void TeamLoop(Team& t, bool grow) {
+    if (grow) Grow(t);
+    t.lock.lock();
+    uint64_t seen = 0;
+    bool idle = false;
+    for (;;) {
+        if (t.job && t.serial != seen) {
+            Job* job = t.job;
+            seen = t.serial;
+            ++job->active;
+            t.lock.unlock();
+            job->TakeParts();
+            t.lock.lock();
+            if (--job->active == 0) t.change.WakeAll();
+            continue;
+        }
+        if (t.ending) break;
+        if (!t.wake.Wait(t.lock, kIdleMs) && !t.ending && !(t.job && t.serial != seen)) {
+            idle = true;
+            break;
+        }
+    }
+    --t.live;
+    if (idle) ForgetSelf(t);
+    t.change.WakeAll();
+    t.lock.unlock();
+}
+
+#ifdef _WIN32
+DWORD WINAPI TeamThreadMain(void* grow) {
+    TeamLoop(g_team, grow != nullptr);
+    // The reference taken for this thread goes with it, so an unload waits for its end.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&TeamThreadMain), &self);
+    FreeLibraryAndExitThread(self, 0);
+}
+#endif
+
+// Starts one team thread (the grower starts the others); false when none could be started.
+bool StartTeamThread(Team& t, bool grow) {
+#ifdef _WIN32
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&TeamThreadMain), &self))
+        return false;
+    try {
+        std::lock_guard<Lock> held(t.lock);
+        t.threads.reserve(2 * kMaxParts);
+    } catch (...) {
+        FreeLibrary(self);
+        return false;
+    }
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, grow ? &g_team : nullptr, CREATE_SUSPENDED, &id);
+    if (!h) {
+        FreeLibrary(self);
+        return false;
+    }
+    t.lock.lock();
+    try {
+        t.threads.push_back({id, h});
+    } catch (...) {
+        t.lock.unlock();
+        TerminateThread(h, 0);  // never ran: suspended since its start
+        CloseHandle(h);
+        FreeLibrary(self);
+        return false;
+    }
+    ++t.live;
+    t.lock.unlock();
+    ResumeThread(h);
+    return true;
+#else
+    // Started under the lock: the thread finds its entry before it can end.
+    std::lock_guard<Lock> held(t.lock);
+    try {
+        t.threads.emplace_back();
+        t.threads.back().thread = std::thread(TeamLoop, std::ref(t), grow);
+        t.threads.back().id = t.threads.back().thread.get_id();
+    } catch (...) {
+        if (!t.threads.empty() && !t.threads.back().thread.joinable()) t.threads.pop_back();
+        return false;
+    }
+    ++t.live;
+    return true;
+#endif
+}
+
+void Grow(Team& t) {
+    for (;;) {
+        t.lock.lock();
+        const bool enough = t.ending || t.live >= TeamSize();
+        if (enough) t.growing = false;
+        t.lock.unlock();
+        if (enough || !StartTeamThread(t, false)) break;
+    }
+    std::lock_guard<Lock> held(t.lock);
+    t.growing = false;
+}
+
+// Starts the grower unless the team is full or growing already (one thread start on the caller).
+void StartGrower(Team& t) {
+    {
+        std::lock_guard<Lock> held(t.lock);
+        if (t.growing || t.ending || t.live >= TeamSize()) return;
+        t.growing = true;
+    }
+    if (!StartTeamThread(t, true)) {
+        std::lock_guard<Lock> held(t.lock);
+        t.growing = false;
+    }
+}
+
+// The last close: every team thread ends, waited for in bounded time.
+void EndTeam(Team& t) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+    auto left = [&] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<unsigned>(std::max<long long>(0, ms.count()));
+    };
+    t.lock.lock();
+    t.ending = true;
+    t.wake.WakeAll();
+#ifdef _WIN32
+    // Each handle is signalled at its thread's very end (threads a process end has already stopped
+    // included); a grower may add threads until it ends, so the list is taken again till empty.
+    while (!t.threads.empty()) {
+        std::vector<TeamThread> ending;
+        ending.swap(t.threads);
+        t.lock.unlock();
+        std::vector<HANDLE> handles;
+        for (auto& e : ending) handles.push_back(e.handle);
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, left());
+        t.lock.lock();
+        for (auto& e : ending)
+            if (WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) CloseHandle(e.handle);
+            else t.threads.push_back(e);  // still running at the deadline: kept for the next close
+        if (!left()) break;
+    }
+    t.lock.unlock();
+#else
+    while (t.live && left()) t.change.Wait(t.lock, left());
+    std::vector<TeamThread> ending;
+    if (!t.live) ending.swap(t.threads);
+    t.lock.unlock();
+    for (auto& e : ending) e.thread.join();  // each past its loop
+#endif
+}
+
+// Hands the split to the team when a scope is open and the team is free; false otherwise.
+bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+    if (!g_scopes.load()) return false;
+    Team& t = g_team;
+    Job job{count, parts, context, body};
+    bool grow = false;
+    {
+        std::lock_guard<Lock> held(t.lock);
+        if (!g_scopes.load() || t.ending || t.busy) return false;
+        t.busy = true;
+        grow = t.live < TeamSize() && !t.growing;
+        t.job = &job;
+        ++t.serial;
+        t.wake.WakeAll();
+    }
+    job.TakeParts();
+    t.lock.lock();
+    while (job.active) t.change.Wait(t.lock, kJobWaitMs);
+    t.job = nullptr;
+    t.busy = false;
+    t.lock.unlock();
+    if (grow) StartGrower(t);  // threads that ended idle come back for the next split
+    if (job.failure) std::rethrow_exception(job.failure);
+    return true;
+}
+
 }  // namespace
+
+WorkerScope::WorkerScope() {
+    Team& t = g_team;
+    std::lock_guard<Lock> open(t.scopeLock);
+    {
+        std::lock_guard<Lock> held(t.lock);
+        t.ending = false;  // threads a timed-out close left behind stay in the team
+    }
+    if (g_scopes.fetch_add(1) == 0) StartGrower(t);
+}
+
+WorkerScope::~WorkerScope() {
+    Team& t = g_team;
+    std::lock_guard<Lock> close(t.scopeLock);
+    if (g_scopes.fetch_sub(1) == 1) EndTeam(t);
+}
+
+unsigned TeamThreads() {
+    std::lock_guard<Lock> held(g_team.lock);
+    return g_team.live;
+}
 
 double SetThreadStartNs(double ns) {
     const bool wasFixed = g_startFixed.exchange(ns > 0);
@@ -52,7 +404,10 @@ uint64_t PartCount(uint64_t count, double nsPerItem) {
     // Worker k starts after k thread starts and ends a part of W / P later: the last of P parts ends
     // after about (P - 1) c + W / P, least at P = sqrt(W / c).
     const double work = static_cast<double>(count) * nsPerItem;
-    const double parts = std::sqrt(work / g_threadStartNs.load());
+    // A team thread costs a wake, paid for all at once: a part is worth a few wakes.
+    // (A cost fixed by a test stands for the wake as well.)
+    const double wake = g_startFixed.load() ? g_threadStartNs.load() : kPartWakes * kWakeNs;
+    const double parts = g_scopes.load() ? work / wake : std::sqrt(work / g_threadStartNs.load());
     const uint64_t n = parts >= static_cast<double>(kMaxParts) ? kMaxParts : static_cast<uint64_t>(parts);
     return std::clamp<uint64_t>(n, 1, std::min(Processors(), count));
 }
@@ -61,14 +416,11 @@ void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void
     RunSplit(count, PartCount(count, nsPerItem), context, body);
 }
 
-void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
-    if (!count) return;
-    parts = std::clamp<uint64_t>(parts, 1, std::min(count, kMaxParts));
+namespace {
+
+// A split outside a worker scope (or while the team is busy): one started thread per further part.
+void RunStartedThreads(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
     auto begin = [&](uint64_t k) { return PartBegin(count, parts, k); };
-    if (parts == 1) {
-        body(context, 0, 0, count);
-        return;
-    }
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     auto run = [&](uint64_t k) {
@@ -102,6 +454,18 @@ void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*,
     for (uint64_t k : leftover) run(k);
     for (auto& t : workers) t.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+    if (!count) return;
+    parts = std::clamp<uint64_t>(parts, 1, std::min(count, kMaxParts));
+    if (parts == 1) {
+        body(context, 0, 0, count);
+        return;
+    }
+    if (!RunOnTeam(count, parts, context, body)) RunStartedThreads(count, parts, context, body);
 }
 
 }  // namespace z58img

@@ -1,5 +1,6 @@
-// Worker threads of the big image operations. Threads start and end inside each call: nothing
-// outlives an operation (the engine lives in host processes that load and unload it at will).
+// Worker threads of the big image operations. Outside a worker scope threads start and end inside
+// each call; inside one a team of waiting threads takes the parts and ends with the scope: nothing
+// outlives it (the engine lives in host processes that load and unload it at will).
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -14,6 +15,9 @@ namespace z58img {
 // cannot be started leaves its part to the calling thread. An exception from a part is rethrown
 // once every part has ended.
 void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
+// Inside a worker scope the parts go to the scope's waiting team (a wake instead of a thread start,
+// so smaller work is split as well): the calling thread and the team take parts in turn until none
+// is left; a split on another thread while the team is busy works as outside a scope.
 // The same with the number of parts given (at most count; 0 counts as 1).
 void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
 
@@ -42,6 +46,23 @@ template <class F>
 void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
     ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
 }
+
+// A run of image operations: while any such object lives, a team of up to one thread per further
+// processor waits for the splits' parts. The first open starts one thread (the others start from
+// it, off the caller's time); the last close ends and waits for all of them (bounded). Team
+// threads that have waited a while without work end on their own and come back with the next
+// split. Under Windows each team thread holds a reference to its module until its very end, so an
+// unload can never take the code from under it. Do not open or close one inside DllMain.
+class WorkerScope {
+public:
+    WorkerScope();
+    ~WorkerScope();
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+};
+
+// The team's threads alive now (0 outside every scope, once the last has closed).
+unsigned TeamThreads();
 
 // The cost of starting a thread that the split assumes is measured as the threads start (from a
 // default). For tests: a fixed cost in nanoseconds (0 measures again from the default); returns
