@@ -55,7 +55,6 @@ constexpr double kWakeNs = 5e4;
 constexpr double kWakeNs = 1e4;
 #endif
 constexpr double kPartWakes = 4;
-constexpr unsigned kIdleMs = 2000;     // a team thread without work for this long ends
 constexpr unsigned kEndWaitMs = 5000;  // the last close waits this long for the team's threads
 constexpr unsigned kJobWaitMs = 100;   // one wait of a split for its team threads' parts
 
@@ -66,22 +65,28 @@ std::atomic<unsigned> g_scopes{0};  // open worker scopes
 class Lock {
 public:
     Lock() { InitializeCriticalSection(&m_lock); }
-    ~Lock() { DeleteCriticalSection(&m_lock); }
+    ~Lock() {
+        if (!m_kept) DeleteCriticalSection(&m_lock);
+    }
     void lock() { EnterCriticalSection(&m_lock); }
     void unlock() { LeaveCriticalSection(&m_lock); }
+    void Keep() { m_kept = true; }  // threads left waiting may still take it: never deleted
 
 private:
     CRITICAL_SECTION m_lock;
+    bool m_kept = false;
 };
 // A condition: waiters (holding the lock) count themselves and wait on one semaphore, which a wake
 // (under the lock) releases once for all of them. A waiter that timed out just as it was counted in
-// a release leaves a count behind, which only makes a later wait return early (waits re-check).
+// a release leaves a count behind, which only makes a later wait return early (waits re-check);
+// team threads wait without a time limit, so their semaphore never has such a count.
 class Cond {
 public:
     Cond() : m_sem(CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr)) {}
     ~Cond() {
-        if (m_sem) CloseHandle(m_sem);
+        if (m_sem && !m_kept) CloseHandle(m_sem);
     }
+    void Keep() { m_kept = true; }  // threads left waiting on it: never closed
     // False when the wait timed out.
     bool Wait(Lock& lock, unsigned ms) {
         if (!m_sem) return false;
@@ -104,6 +109,7 @@ private:
     HANDLE m_sem;
     unsigned m_waiting = 0;
     uint64_t m_gen = 0;
+    bool m_kept = false;
 };
 struct TeamThread {
     DWORD id;
@@ -115,6 +121,7 @@ public:
     void lock() { m_lock.lock(); }
     void unlock() { m_lock.unlock(); }
     std::mutex& get() { return m_lock; }
+    void Keep() {}
 
 private:
     std::mutex m_lock;
@@ -128,6 +135,7 @@ public:
         return woken;
     }
     void WakeAll() { m_cond.notify_all(); }
+    void Keep() {}
 
 private:
     std::condition_variable m_cond;
@@ -169,29 +177,39 @@ struct Team {
     bool ending = false;   // the last scope closes
     bool growing = false;  // a team thread starts the others
     unsigned live = 0;     // team threads started and not yet ended
-    std::vector<TeamThread> threads;  // until the closer (or an idle thread itself) lets go of them
+    std::vector<TeamThread> threads;  // until the closer lets go of them
     Job* job = nullptr;
     uint64_t serial = 0;  // of the latest job
     bool busy = false;    // a split owns the team
+
+    // At the module's unload or the process's end, after every scope has closed or been left. A team
+    // left waiting (WorkerScope::LeaveAtUnload) is not woken: its threads wait where they are,
+    // without a time limit, and the lock and semaphores stay for them; only the thread handles go.
+    ~Team() {
+        const bool waiting = live != 0;
+#ifdef _WIN32
+        for (auto& e : threads) CloseHandle(e.handle);
+        threads.clear();
+#else
+        for (auto& e : threads)
+            if (e.thread.joinable()) e.thread.detach();
+#endif
+        if (waiting) {
+            lock.Keep();
+            wake.Keep();
+            change.Keep();
+        }
+    }
 };
 Team g_team;
 
-unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
-
-// An ended thread's entry: a thread ending on its own lets go of it (the closer does for the rest).
-void ForgetSelf(Team& t) {
-    for (auto it = t.threads.begin(); it != t.threads.end(); ++it) {
 #ifdef _WIN32
-        if (it->id != GetCurrentThreadId()) continue;
-        CloseHandle(it->handle);
+constexpr unsigned kForever = INFINITE;
 #else
-        if (it->id != std::this_thread::get_id()) continue;
-        it->thread.detach();
+constexpr unsigned kForever = 0xFFFFFFFFu;  // about seven weeks
 #endif
-        t.threads.erase(it);
-        return;
-    }
-}
+
+unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
 
 void Grow(Team& t);
 
@@ -199,7 +217,6 @@ void TeamLoop(Team& t, bool grow) {
     if (grow) Grow(t);
     t.lock.lock();
     uint64_t seen = 0;
-    bool idle = false;
     for (;;) {
         if (t.job && t.serial != seen) {
             Job* job = t.job;
@@ -212,13 +229,10 @@ void TeamLoop(Team& t, bool grow) {
             continue;
         }
         if (t.ending) break;
-        if (!t.wake.Wait(t.lock, kIdleMs) && !t.ending && !(t.job && t.serial != seen)) {
-            idle = true;
-            break;
-        }
+        // Without a time limit: a thread that a module's unload leaves waiting never runs again.
+        t.wake.Wait(t.lock, kForever);
     }
     --t.live;
-    if (idle) ForgetSelf(t);
     t.change.WakeAll();
     t.lock.unlock();
 }
@@ -226,33 +240,22 @@ void TeamLoop(Team& t, bool grow) {
 #ifdef _WIN32
 DWORD WINAPI TeamThreadMain(void* grow) {
     TeamLoop(g_team, grow != nullptr);
-    // The reference taken for this thread goes with it, so an unload waits for its end.
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&TeamThreadMain), &self);
-    FreeLibraryAndExitThread(self, 0);
+    return 0;
 }
 #endif
 
 // Starts one team thread (the grower starts the others); false when none could be started.
 bool StartTeamThread(Team& t, bool grow) {
 #ifdef _WIN32
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&TeamThreadMain), &self))
-        return false;
     try {
         std::lock_guard<Lock> held(t.lock);
         t.threads.reserve(2 * kMaxParts);
     } catch (...) {
-        FreeLibrary(self);
         return false;
     }
     DWORD id = 0;
     HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, grow ? &g_team : nullptr, CREATE_SUSPENDED, &id);
-    if (!h) {
-        FreeLibrary(self);
-        return false;
-    }
+    if (!h) return false;
     t.lock.lock();
     try {
         t.threads.push_back({id, h});
@@ -260,7 +263,6 @@ bool StartTeamThread(Team& t, bool grow) {
         t.lock.unlock();
         TerminateThread(h, 0);  // never ran: suspended since its start
         CloseHandle(h);
-        FreeLibrary(self);
         return false;
     }
     ++t.live;
@@ -349,12 +351,10 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
     if (!g_scopes.load()) return false;
     Team& t = g_team;
     Job job{count, parts, context, body};
-    bool grow = false;
     {
         std::lock_guard<Lock> held(t.lock);
         if (!g_scopes.load() || t.ending || t.busy) return false;
         t.busy = true;
-        grow = t.live < TeamSize() && !t.growing;
         t.job = &job;
         ++t.serial;
         t.wake.WakeAll();
@@ -365,7 +365,6 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
     t.job = nullptr;
     t.busy = false;
     t.lock.unlock();
-    if (grow) StartGrower(t);  // threads that ended idle come back for the next split
     if (job.failure) std::rethrow_exception(job.failure);
     return true;
 }
@@ -383,9 +382,16 @@ WorkerScope::WorkerScope() {
 }
 
 WorkerScope::~WorkerScope() {
+    if (m_left) return;
     Team& t = g_team;
     std::lock_guard<Lock> close(t.scopeLock);
     if (g_scopes.fetch_sub(1) == 1) EndTeam(t);
+}
+
+void WorkerScope::LeaveAtUnload() {
+    if (m_left) return;
+    m_left = true;
+    g_scopes.fetch_sub(1);
 }
 
 unsigned TeamThreads() {

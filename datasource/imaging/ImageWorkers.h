@@ -49,16 +49,23 @@ void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
 
 // A run of image operations: while any such object lives, a team of up to one thread per further
 // processor waits for the splits' parts. The first open starts one thread (the others start from
-// it, off the caller's time); the last close ends and waits for all of them (bounded). Team
-// threads that have waited a while without work end on their own and come back with the next
-// split. Under Windows each team thread holds a reference to its module until its very end, so an
-// unload can never take the code from under it. Do not open or close one inside DllMain.
+// it, off the caller's time); the last close ends and waits for all of them (bounded). Open and
+// close it outside DllMain.
 class WorkerScope {
 public:
     WorkerScope();
     ~WorkerScope();
     WorkerScope(const WorkerScope&) = delete;
     WorkerScope& operator=(const WorkerScope&) = delete;
+
+    // For a module's unload (inside DllMain) or a process's end with the scope still open: nothing
+    // is woken or waited for, and the destructor does nothing more. Threads of the team that still
+    // wait for work (a host that unloads a session it never ended) stay waiting where they are,
+    // and never run again; at a process's end they are already gone.
+    void LeaveAtUnload();
+
+private:
+    bool m_left = false;
 };
 
 // The team's threads alive now (0 outside every scope, once the last has closed).
