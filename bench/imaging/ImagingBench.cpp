@@ -4,9 +4,10 @@
 // Each line ends with "vs vips <ratio>" (this engine's MP/s over libvips's on all cores; above 1 is
 // faster, "-" where vips has no such operation); the table operations' lines with "vs memcpy
 // <ratio>" as well (MP/s over memcpy's on the same buffer; 0.5 or more is within 2x of memcpy).
-// All rounds run inside one worker scope, as the data source's work runs inside the one it opens
-// for an enabled session: the splits' parts go to its team of waiting threads. --no-scope leaves
-// it out (every split starts and ends its own threads, as outside a session).
+// All rounds run inside one worker scope, as each call into the data source (a transfer with its
+// processing, a window event with its adjustments) runs inside the one the source opens for the
+// call: the splits' parts go to the scope's team of waiting threads. --no-scope leaves it out
+// (every split starts and ends its own threads, as outside a scope).
 // Usage: imaging_bench [--peers FILE] [--no-scope] [300] [1200] [600] (default: all three).
 #include <algorithm>
 #include <chrono>

@@ -182,9 +182,9 @@ struct Team {
     uint64_t serial = 0;  // of the latest job
     bool busy = false;    // a split owns the team
 
-    // At the module's unload or the process's end, after every scope has closed or been left. A team
-    // left waiting (WorkerScope::LeaveAtUnload) is not woken: its threads wait where they are,
-    // without a time limit, and the lock and semaphores stay for them; only the thread handles go.
+    // At the module's unload or the process's end. Threads still counted here belonged to a scope
+    // that a process's end cut short (they are gone already, or wait without a time limit and are
+    // never woken): nothing is waited for, and the lock and semaphores stay as they are.
     ~Team() {
         const bool waiting = live != 0;
 #ifdef _WIN32
@@ -351,6 +351,7 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
     if (!g_scopes.load()) return false;
     Team& t = g_team;
     Job job{count, parts, context, body};
+    bool grow = false;
     {
         std::lock_guard<Lock> held(t.lock);
         if (!g_scopes.load() || t.ending || t.busy) return false;
@@ -358,7 +359,10 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
         t.job = &job;
         ++t.serial;
         t.wake.WakeAll();
+        grow = t.live < TeamSize() && !t.growing;
     }
+    // The scope's first split starts the team; its threads join this split as they come.
+    if (grow) StartGrower(t);
     job.TakeParts();
     t.lock.lock();
     while (job.active) t.change.Wait(t.lock, kJobWaitMs);
@@ -378,20 +382,13 @@ WorkerScope::WorkerScope() {
         std::lock_guard<Lock> held(t.lock);
         t.ending = false;  // threads a timed-out close left behind stay in the team
     }
-    if (g_scopes.fetch_add(1) == 0) StartGrower(t);
+    g_scopes.fetch_add(1);
 }
 
 WorkerScope::~WorkerScope() {
-    if (m_left) return;
     Team& t = g_team;
     std::lock_guard<Lock> close(t.scopeLock);
     if (g_scopes.fetch_sub(1) == 1) EndTeam(t);
-}
-
-void WorkerScope::LeaveAtUnload() {
-    if (m_left) return;
-    m_left = true;
-    g_scopes.fetch_sub(1);
 }
 
 unsigned TeamThreads() {

@@ -47,25 +47,17 @@ void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
     ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
 }
 
-// A run of image operations: while any such object lives, a team of up to one thread per further
-// processor waits for the splits' parts. The first open starts one thread (the others start from
-// it, off the caller's time); the last close ends and waits for all of them (bounded). Open and
-// close it outside DllMain.
+// A run of image operations: while any such object lives, the splits' parts go to a team of up to
+// one thread per further processor that waits for them. The scope's first split starts one team
+// thread (on the caller's time; it starts the others, which join the splits as they come); the
+// last close ends and waits for all of them (bounded). Nothing of the team outlives the scope, so
+// a module may open one for the length of a call into it. Never open or close one inside DllMain.
 class WorkerScope {
 public:
     WorkerScope();
     ~WorkerScope();
     WorkerScope(const WorkerScope&) = delete;
     WorkerScope& operator=(const WorkerScope&) = delete;
-
-    // For a module's unload (inside DllMain) or a process's end with the scope still open: nothing
-    // is woken or waited for, and the destructor does nothing more. Threads of the team that still
-    // wait for work (a host that unloads a session it never ended) stay waiting where they are,
-    // and never run again; at a process's end they are already gone.
-    void LeaveAtUnload();
-
-private:
-    bool m_left = false;
 };
 
 // The team's threads alive now (0 outside every scope, once the last has closed).

@@ -12,15 +12,9 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-#ifdef _WIN32
-#include <windows.h>
-#include <tlhelp32.h>
-#else
-#include <filesystem>
-#endif
-
 #include "ImageProcessor.h"
 #include "ImageWorkers.h"
+#include "tests/support/ProcessThreads.h"
 
 TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
     const double old = z58img::SetThreadStartNs(1e-6);
@@ -55,25 +49,6 @@ TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
 
 namespace {
 
-// The threads of this process now.
-unsigned ProcessThreads() {
-#ifdef _WIN32
-    unsigned n = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    THREADENTRY32 e{};
-    e.dwSize = sizeof e;
-    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
-        if (e.th32OwnerProcessID == GetCurrentProcessId()) ++n;
-    CloseHandle(snap);
-    return n;
-#else
-    unsigned n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-#endif
-}
-
 unsigned TeamSize() { return std::max(1u, std::thread::hardware_concurrency()) - 1; }
 
 // Polls (bounded) until the scope's team has started all its threads.
@@ -89,12 +64,14 @@ bool TeamFull() {
 
 TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
     const double old = z58img::SetThreadStartNs(1e-6);
-    const unsigned before = ProcessThreads();
+    const unsigned before = z58test::ProcessThreads();
     ASSERT_GT(before, 0u);
     {
         z58img::WorkerScope scope;
+        EXPECT_EQ(z58img::TeamThreads(), 0u);  // started by the first split
+        z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
         ASSERT_TRUE(TeamFull());
-        EXPECT_EQ(ProcessThreads(), before + TeamSize());
+        EXPECT_EQ(z58test::ProcessThreads(), before + TeamSize());
         {
             z58img::WorkerScope inner;  // a nested scope shares the team, and its close keeps it
         }
@@ -125,13 +102,15 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
         EXPECT_EQ(ended.load(), n - 1);
     }
     EXPECT_EQ(z58img::TeamThreads(), 0u);
-    EXPECT_EQ(ProcessThreads(), before);
-    // Closed at once after opening (the grower may still be starting the others): nothing stays.
+    EXPECT_EQ(z58test::ProcessThreads(), before);
+    // Closed right after the first split (the team's first thread may still be starting the
+    // others): nothing stays.
     for (int i = 0; i < 3; ++i) {
         z58img::WorkerScope brief;
+        z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
     }
     EXPECT_EQ(z58img::TeamThreads(), 0u);
-    EXPECT_EQ(ProcessThreads(), before);
+    EXPECT_EQ(z58test::ProcessThreads(), before);
     z58img::SetThreadStartNs(old);
 }
 
@@ -190,6 +169,7 @@ TEST(Workers, TeamResultsEqualUnsplitResults) {
         const double old = z58img::SetThreadStartNs(team ? 1e-6 : 1e12);
         if (team) {
             scope.emplace();
+            z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
             EXPECT_TRUE(TeamFull());
         }
         c.op(*img, extra);
