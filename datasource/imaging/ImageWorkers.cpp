@@ -47,8 +47,9 @@ uint64_t Processors() {
 
 // ---- The team of a worker scope ----
 
-// A wake of a waiting team thread (in-process under Wine, no server request); a team part is worth
-// a few of them.
+// A wake of the waiting team (one semaphore release, and each thread's return from its wait: a few
+// tens of microseconds under Wine, against 1 to 4 ms for a thread start); a team part is worth a
+// few of them.
 #ifdef _WIN32
 constexpr double kWakeNs = 5e4;
 #else
@@ -229,8 +230,7 @@ void TeamLoop(Team& t, bool grow) {
             continue;
         }
         if (t.ending) break;
-        // Without a time limit: a thread that a module's unload leaves waiting never runs again.
-        t.wake.Wait(t.lock, kForever);
+        t.wake.Wait(t.lock, kForever);  // a job or the scope's end wakes it
     }
     --t.live;
     t.change.WakeAll();

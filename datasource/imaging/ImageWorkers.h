@@ -7,13 +7,13 @@
 
 namespace z58img {
 
-// Runs body(context, part, begin, end) over [0, count) split into parts of consecutive items, the calling
-// thread taking the first part and one worker thread each of the others; returns when all parts
-// have ended. The number of parts follows the work W = count x nsPerItem (a rough single-thread
-// cost of one item) and the cost c of starting a thread, which the calling thread pays for each
-// worker in turn: about sqrt(W / c) parts finish first, at most one per processor. A thread that
-// cannot be started leaves its part to the calling thread. An exception from a part is rethrown
-// once every part has ended.
+// Runs body(context, part, begin, end) over [0, count) split into parts of consecutive items;
+// outside a worker scope the calling thread takes the first part and one started thread each of
+// the others. Returns when all parts have ended. The number of parts follows the work
+// W = count x nsPerItem (a rough single-thread cost of one item) and the cost c of starting a
+// thread, which the calling thread pays for each worker in turn: about sqrt(W / c) parts finish
+// first, at most one per processor. A thread that cannot be started leaves its part to the
+// calling thread. An exception from a part is rethrown once every part has ended.
 void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
 // Inside a worker scope the parts go to the scope's waiting team (a wake instead of a thread start,
 // so smaller work is split as well): the calling thread and the team take parts in turn until none
@@ -65,8 +65,8 @@ unsigned TeamThreads();
 
 // The cost of starting a thread that the split assumes is measured as the threads start (from a
 // default). For tests: a fixed cost in nanoseconds (0 measures again from the default); returns
-// the old fixed cost, 0 when it was measured. A tiny value splits even small images into one part
-// per processor.
+// the old fixed cost, 0 when it was measured. A fixed cost stands for a team part's cost inside a
+// scope as well. A tiny value splits even small images into one part per processor.
 double SetThreadStartNs(double ns);
 
 }  // namespace z58img
