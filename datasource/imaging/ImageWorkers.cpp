@@ -1,6 +1,7 @@
 #include "ImageWorkers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -56,6 +57,7 @@ constexpr double kWakeNs = 5e4;
 constexpr double kWakeNs = 1e4;
 #endif
 constexpr double kPartWakes = 4;
+constexpr size_t kFanOut = 2;  // team threads that the caller, and each woken thread, wakes in turn
 constexpr unsigned kEndWaitMs = 5000;  // the last close waits this long for the team's threads
 constexpr unsigned kJobWaitMs = 100;   // one wait of a split for its team threads' parts
 
@@ -77,44 +79,48 @@ private:
     CRITICAL_SECTION m_lock;
     bool m_kept = false;
 };
-// A condition: waiters (holding the lock) count themselves and wait on one semaphore, which a wake
-// (under the lock) releases once for all of them. A waiter that timed out just as it was counted in
-// a release leaves a count behind, which only makes a later wait return early (waits re-check);
-// team threads wait without a time limit, so their semaphore never has such a count.
+// A condition: each waiter (holding the lock) waits on an auto-reset event of its own, listed
+// here; a wake (under the lock) sets every listed event and empties the list. (One semaphore for
+// all would let a thread that waits again take the count released for another, which then sleeps
+// through the wake.) A waiter that timed out as it was woken finds its event set once more, which
+// only makes its next wait return early (waits re-check).
 class Cond {
 public:
-    Cond() : m_sem(CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr)) {}
-    ~Cond() {
-        if (m_sem && !m_kept) CloseHandle(m_sem);
-    }
-    void Keep() { m_kept = true; }  // threads left waiting on it: never closed
+    Cond() { m_waiters.reserve(kMaxWaiters); }
+    using Event = HANDLE;
     // False when the wait timed out.
-    bool Wait(Lock& lock, unsigned ms) {
-        if (!m_sem) return false;
-        const uint64_t gen = m_gen;
-        ++m_waiting;
+    bool Wait(Lock& lock, unsigned ms, Event own) {
+        if (!own || m_waiters.size() >= kMaxWaiters) return false;
+        m_waiters.push_back(own);  // within the reserve: no allocation
         lock.unlock();
-        const bool woken = WaitForSingleObject(m_sem, ms) == WAIT_OBJECT_0;
+        const bool woken = WaitForSingleObject(own, ms) == WAIT_OBJECT_0;
         lock.lock();
-        if (m_gen == gen) --m_waiting;  // still counted: not released for this waiter
-        return woken || m_gen != gen;
+        for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it)
+            if (*it == own) {
+                m_waiters.erase(it);
+                break;
+            }
+        return woken;
     }
-    void WakeAll() {
-        if (!m_waiting) return;
-        ++m_gen;
-        ReleaseSemaphore(m_sem, static_cast<LONG>(m_waiting), nullptr);
-        m_waiting = 0;
+    void WakeAll() { WakeSome(m_waiters.size()); }
+    // The latest waiters first (the likeliest to be still on a processor).
+    void WakeSome(size_t n) {
+        for (; n && !m_waiters.empty(); --n) {
+            SetEvent(m_waiters.back());
+            m_waiters.pop_back();
+        }
     }
+    void Keep() {}
 
 private:
-    HANDLE m_sem;
-    unsigned m_waiting = 0;
-    uint64_t m_gen = 0;
-    bool m_kept = false;
+    static constexpr size_t kMaxWaiters = 2 * kMaxParts + 2;
+    std::vector<HANDLE> m_waiters;
 };
+HANDLE NewEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 struct TeamThread {
     DWORD id;
     HANDLE handle;
+    HANDLE event;  // its waits'
 };
 #else
 class Lock {
@@ -129,13 +135,17 @@ private:
 };
 class Cond {
 public:
-    bool Wait(Lock& lock, unsigned ms) {
+    using Event = std::nullptr_t;
+    bool Wait(Lock& lock, unsigned ms, Event) {
         std::unique_lock<std::mutex> held(lock.get(), std::adopt_lock);
         const bool woken = m_cond.wait_for(held, std::chrono::milliseconds(ms)) == std::cv_status::no_timeout;
         held.release();
         return woken;
     }
     void WakeAll() { m_cond.notify_all(); }
+    void WakeSome(size_t n) {
+        while (n--) m_cond.notify_one();
+    }
     void Keep() {}
 
 private:
@@ -182,6 +192,12 @@ struct Team {
     Job* job = nullptr;
     uint64_t serial = 0;  // of the latest job
     bool busy = false;    // a split owns the team
+#ifdef _WIN32
+    HANDLE callerEvent = NewEvent();  // the waits of the split that owns the team
+    DWORD growerId = 0;               // the team thread that starts the others
+#else
+    std::nullptr_t callerEvent = nullptr;
+#endif
 
     // At the module's unload or the process's end. Threads still counted here belonged to a scope
     // that a process's end cut short (they are gone already, or wait without a time limit and are
@@ -189,8 +205,12 @@ struct Team {
     ~Team() {
         const bool waiting = live != 0;
 #ifdef _WIN32
-        for (auto& e : threads) CloseHandle(e.handle);
+        for (auto& e : threads) {
+            CloseHandle(e.handle);
+            if (!waiting) CloseHandle(e.event);
+        }
         threads.clear();
+        if (callerEvent) CloseHandle(callerEvent);
 #else
         for (auto& e : threads)
             if (e.thread.joinable()) e.thread.detach();
@@ -214,7 +234,7 @@ unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
 
 void Grow(Team& t);
 
-void TeamLoop(Team& t, bool grow) {
+void TeamLoop(Team& t, bool grow, Cond::Event own) {
     if (grow) Grow(t);
     t.lock.lock();
     uint64_t seen = 0;
@@ -223,6 +243,7 @@ void TeamLoop(Team& t, bool grow) {
             Job* job = t.job;
             seen = t.serial;
             ++job->active;
+            if (job->next.load() + 1 < job->parts) t.wake.WakeSome(kFanOut);  // the wake spreads
             t.lock.unlock();
             job->TakeParts();
             t.lock.lock();
@@ -230,7 +251,7 @@ void TeamLoop(Team& t, bool grow) {
             continue;
         }
         if (t.ending) break;
-        t.wake.Wait(t.lock, kForever);  // a job or the scope's end wakes it
+        t.wake.Wait(t.lock, kForever, own);  // a job or the scope's end wakes it
     }
     --t.live;
     t.change.WakeAll();
@@ -238,8 +259,12 @@ void TeamLoop(Team& t, bool grow) {
 }
 
 #ifdef _WIN32
-DWORD WINAPI TeamThreadMain(void* grow) {
-    TeamLoop(g_team, grow != nullptr);
+DWORD WINAPI TeamThreadMain(void* event) {
+    Team& t = g_team;
+    t.lock.lock();
+    const bool grow = t.growerId == GetCurrentThreadId();
+    t.lock.unlock();
+    TeamLoop(t, grow, static_cast<HANDLE>(event));
     return 0;
 }
 #endif
@@ -253,18 +278,25 @@ bool StartTeamThread(Team& t, bool grow) {
     } catch (...) {
         return false;
     }
+    HANDLE event = NewEvent();
+    if (!event) return false;
     DWORD id = 0;
-    HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, grow ? &g_team : nullptr, CREATE_SUSPENDED, &id);
-    if (!h) return false;
+    HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, event, CREATE_SUSPENDED, &id);
+    if (!h) {
+        CloseHandle(event);
+        return false;
+    }
     t.lock.lock();
     try {
-        t.threads.push_back({id, h});
+        t.threads.push_back({id, h, event});
     } catch (...) {
         t.lock.unlock();
         TerminateThread(h, 0);  // never ran: suspended since its start
         CloseHandle(h);
+        CloseHandle(event);
         return false;
     }
+    if (grow) t.growerId = id;
     ++t.live;
     t.lock.unlock();
     ResumeThread(h);
@@ -274,7 +306,7 @@ bool StartTeamThread(Team& t, bool grow) {
     std::lock_guard<Lock> held(t.lock);
     try {
         t.threads.emplace_back();
-        t.threads.back().thread = std::thread(TeamLoop, std::ref(t), grow);
+        t.threads.back().thread = std::thread(TeamLoop, std::ref(t), grow, nullptr);
         t.threads.back().id = t.threads.back().thread.get_id();
     } catch (...) {
         if (!t.threads.empty() && !t.threads.back().thread.joinable()) t.threads.pop_back();
@@ -332,13 +364,17 @@ void EndTeam(Team& t) {
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, left());
         t.lock.lock();
         for (auto& e : ending)
-            if (WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) CloseHandle(e.handle);
-            else t.threads.push_back(e);  // still running at the deadline: kept for the next close
+            if (WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) {
+                CloseHandle(e.handle);
+                CloseHandle(e.event);
+            } else {
+                t.threads.push_back(e);
+            }  // still running at the deadline: kept for the next close
         if (!left()) break;
     }
     t.lock.unlock();
 #else
-    while (t.live && left()) t.change.Wait(t.lock, left());
+    while (t.live && left()) t.change.Wait(t.lock, left(), nullptr);
     std::vector<TeamThread> ending;
     if (!t.live) ending.swap(t.threads);
     t.lock.unlock();
@@ -358,14 +394,14 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
         t.busy = true;
         t.job = &job;
         ++t.serial;
-        t.wake.WakeAll();
+        t.wake.WakeSome(std::min<uint64_t>(kFanOut, parts - 1));
         grow = t.live < TeamSize() && !t.growing;
     }
     // The scope's first split starts the team; its threads join this split as they come.
     if (grow) StartGrower(t);
     job.TakeParts();
     t.lock.lock();
-    while (job.active) t.change.Wait(t.lock, kJobWaitMs);
+    while (job.active) t.change.Wait(t.lock, kJobWaitMs, t.callerEvent);
     t.job = nullptr;
     t.busy = false;
     t.lock.unlock();

@@ -76,21 +76,30 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
             z58img::WorkerScope inner;  // a nested scope shares the team, and its close keeps it
         }
         EXPECT_EQ(z58img::TeamThreads(), TeamSize());
-        // Parts go to several threads, each item once; a throwing part is rethrown after all ended.
-        for (int round = 0; round < 50; ++round) {
-            const uint64_t count = 1000;
-            std::vector<std::atomic<int>> seen(count);
-            std::mutex m;
-            std::set<std::thread::id> threads;
-            z58img::ParallelParts(count, 1.0, [&](uint64_t, uint64_t b, uint64_t e) {
-                for (uint64_t i = b; i < e; ++i) ++seen[i];
+        // Parts go to several threads, each item once (the calling thread's part waits, bounded,
+        // for a team thread to take another); a throwing part is rethrown after all ended.
+        const uint64_t count = 1000;
+        std::vector<std::atomic<int>> seen(count);
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        const auto caller = std::this_thread::get_id();
+        z58img::ParallelParts(count, 1.0, [&](uint64_t, uint64_t b, uint64_t e) {
+            for (uint64_t i = b; i < e; ++i) ++seen[i];
+            {
                 std::lock_guard<std::mutex> g(m);
                 threads.insert(std::this_thread::get_id());
-            });
-            for (auto& s : seen) ASSERT_EQ(s.load(), 1);
-            if (TeamSize() > 0 && threads.size() > 1) break;
-            ASSERT_LT(round, 49) << "no team thread took a part";
-        }
+            }
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::this_thread::get_id() == caller && std::chrono::steady_clock::now() < end) {
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    if (threads.size() > 1) break;
+                }
+                std::this_thread::yield();
+            }
+        });
+        for (auto& s : seen) EXPECT_EQ(s.load(), 1);
+        if (TeamSize() > 0) EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
         const uint64_t n = z58img::PartCount(64, 1.0);
         std::atomic<uint64_t> ended{0};
         EXPECT_THROW(z58img::ParallelParts(64, 1.0,
