@@ -4,7 +4,11 @@
 // Each line ends with "vs vips <ratio>" (this engine's MP/s over libvips's on all cores; above 1 is
 // faster, "-" where vips has no such operation); the table operations' lines with "vs memcpy
 // <ratio>" as well (MP/s over memcpy's on the same buffer; 0.5 or more is within 2x of memcpy).
-// Usage: imaging_bench [--peers FILE] [300] [1200] [600] (default: all three).
+// All rounds run inside one worker scope, as each call into the data source (a transfer with its
+// processing, a window event with its adjustments) runs inside the one the source opens for the
+// call: the splits' parts go to the scope's team of waiting threads. --no-scope leaves it out
+// (every split starts and ends its own threads, as outside a scope).
+// Usage: imaging_bench [--peers FILE] [--no-scope] [300] [1200] [600] (default: all three).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ImageFile.h"
 #include "ImageProcessor.h"
+#include "ImageWorkers.h"
 #include "TestImage.h"
 
 namespace {
@@ -293,7 +299,12 @@ void TableOps() {
 
 int main(int argc, char** argv) {
     std::vector<Scan> scans;
+    bool scope = true;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--no-scope")) {
+            scope = false;
+            continue;
+        }
         if (!std::strcmp(argv[i], "--peers") && i + 1 < argc) {
             ReadPeers(argv[++i]);
             continue;
@@ -307,6 +318,10 @@ int main(int argc, char** argv) {
 #else
     std::printf("image engine benchmark (native build)\n");
 #endif
+    std::printf("splits: %s\n", scope ? "inside a worker scope (its team of waiting threads)"
+                                         : "no worker scope (threads started per call)");
+    std::optional<z58img::WorkerScope> workers;
+    if (scope) workers.emplace();
     TableOps();
     for (const auto& s : scans) RunScan(s);
     return 0;

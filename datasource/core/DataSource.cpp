@@ -3,6 +3,7 @@
 #include <new>
 
 #include "DsAssistor.h"
+#include "ImageWorkers.h"
 #include "ScanUI.h"
 #include "Scanner.h"
 #include "TripletDispatcher.h"
@@ -122,6 +123,10 @@ TW_UINT16 CDataSourceApp::DsEntry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 d
     TwainTriplet triplet{origin, dg, dat, msg, data};
     TW_UINT32 appId = m_ds->GetConnectedAppId();
     if (appId != 0 && (!origin || origin->Id != appId)) return TWRC_FAILURE;
+    // The image operations of this call (a transfer's processing, the window's adjustments in the
+    // events it handles) share the engine's worker team, which ends before the call returns: no
+    // thread is left between calls, when the host may unload the source or end.
+    z58img::WorkerScope workers;
 
     if (msg == MSG_PROCESSEVENT) {
         auto* event = static_cast<TW_EVENT*>(data);

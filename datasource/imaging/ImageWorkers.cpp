@@ -1,6 +1,7 @@
 #include "ImageWorkers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,12 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <condition_variable>
+#include <mutex>
+#endif
 
 namespace z58img {
 namespace {
@@ -39,7 +46,391 @@ uint64_t Processors() {
     return n;
 }
 
+// ---- The team of a worker scope ----
+
+// A wake of the waiting team (one semaphore release, and each thread's return from its wait: a few
+// tens of microseconds under Wine, against 1 to 4 ms for a thread start); a team part is worth a
+// few of them.
+#ifdef _WIN32
+constexpr double kWakeNs = 5e4;
+#else
+constexpr double kWakeNs = 1e4;
+#endif
+constexpr double kPartWakes = 4;
+constexpr size_t kFanOut = 2;  // team threads that the caller, and each woken thread, wakes in turn
+constexpr unsigned kEndWaitMs = 5000;  // the last close waits this long for the team's threads
+constexpr unsigned kJobWaitMs = 100;   // one wait of a split for its team threads' parts
+
+std::atomic<unsigned> g_scopes{0};  // open worker scopes
+
+#ifdef _WIN32
+// Critical sections and semaphores: the primitives every supported Windows has.
+class Lock {
+public:
+    Lock() { InitializeCriticalSection(&m_lock); }
+    ~Lock() {
+        if (!m_kept) DeleteCriticalSection(&m_lock);
+    }
+    void lock() { EnterCriticalSection(&m_lock); }
+    void unlock() { LeaveCriticalSection(&m_lock); }
+    void Keep() { m_kept = true; }  // threads left waiting may still take it: never deleted
+
+private:
+    CRITICAL_SECTION m_lock;
+    bool m_kept = false;
+};
+// A condition: each waiter (holding the lock) waits on an auto-reset event of its own, listed
+// here; a wake (under the lock) sets every listed event and empties the list. (One semaphore for
+// all would let a thread that waits again take the count released for another, which then sleeps
+// through the wake.) A waiter that timed out as it was woken finds its event set once more, which
+// only makes its next wait return early (waits re-check).
+class Cond {
+public:
+    Cond() { m_waiters.reserve(kMaxWaiters); }
+    using Event = HANDLE;
+    // False when the wait timed out.
+    bool Wait(Lock& lock, unsigned ms, Event own) {
+        if (!own || m_waiters.size() >= kMaxWaiters) return false;
+        m_waiters.push_back(own);  // within the reserve: no allocation
+        lock.unlock();
+        const bool woken = WaitForSingleObject(own, ms) == WAIT_OBJECT_0;
+        lock.lock();
+        for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it)
+            if (*it == own) {
+                m_waiters.erase(it);
+                break;
+            }
+        return woken;
+    }
+    void WakeAll() { WakeSome(m_waiters.size()); }
+    // The latest waiters first (the likeliest to be still on a processor).
+    void WakeSome(size_t n) {
+        for (; n && !m_waiters.empty(); --n) {
+            SetEvent(m_waiters.back());
+            m_waiters.pop_back();
+        }
+    }
+    void Keep() {}
+
+private:
+    static constexpr size_t kMaxWaiters = 2 * kMaxParts + 2;
+    std::vector<HANDLE> m_waiters;
+};
+HANDLE NewEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
+struct TeamThread {
+    DWORD id;
+    HANDLE handle;
+    HANDLE event;  // its waits'
+};
+#else
+class Lock {
+public:
+    void lock() { m_lock.lock(); }
+    void unlock() { m_lock.unlock(); }
+    std::mutex& get() { return m_lock; }
+    void Keep() {}
+
+private:
+    std::mutex m_lock;
+};
+class Cond {
+public:
+    using Event = std::nullptr_t;
+    bool Wait(Lock& lock, unsigned ms, Event) {
+        std::unique_lock<std::mutex> held(lock.get(), std::adopt_lock);
+        const bool woken = m_cond.wait_for(held, std::chrono::milliseconds(ms)) == std::cv_status::no_timeout;
+        held.release();
+        return woken;
+    }
+    void WakeAll() { m_cond.notify_all(); }
+    void WakeSome(size_t n) {
+        while (n--) m_cond.notify_one();
+    }
+    void Keep() {}
+
+private:
+    std::condition_variable m_cond;
+};
+struct TeamThread {
+    std::thread::id id;
+    std::thread thread;
+};
+#endif
+
+// One split handed to the team: its parts are taken in turn by the caller and the team threads.
+struct Job {
+    Job(uint64_t n, uint64_t p, void* c, void (*b)(void*, uint64_t, uint64_t, uint64_t))
+        : count(n), parts(p), context(c), body(b) {}
+    uint64_t count, parts;
+    void* context;
+    void (*body)(void*, uint64_t, uint64_t, uint64_t);
+    std::atomic<uint64_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    unsigned active = 0;  // team threads inside the job (under the team's lock)
+
+    void TakeParts() {
+        for (uint64_t k; (k = next.fetch_add(1)) < parts;) {
+            try {
+                body(context, k, PartBegin(count, parts, k), PartBegin(count, parts, k + 1));
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    }
+};
+
+struct Team {
+    Lock scopeLock;  // one open or close at a time
+    Lock lock;       // what follows
+    Cond wake;       // team threads wait here for a job or the end
+    Cond change;     // a job's last team thread left, a team thread ended
+    bool ending = false;   // the last scope closes
+    bool growing = false;  // a team thread starts the others
+    unsigned live = 0;     // team threads started and not yet ended
+    std::vector<TeamThread> threads;  // until the closer lets go of them
+    Job* job = nullptr;
+    uint64_t serial = 0;  // of the latest job
+    bool busy = false;    // a split owns the team
+#ifdef _WIN32
+    HANDLE callerEvent = NewEvent();  // the waits of the split that owns the team
+    DWORD growerId = 0;               // the team thread that starts the others
+#else
+    std::nullptr_t callerEvent = nullptr;
+#endif
+
+    // At the module's unload or the process's end. Threads still counted here belonged to a scope
+    // that a process's end cut short (they are gone already, or wait without a time limit and are
+    // never woken): nothing is waited for, and the lock and semaphores stay as they are.
+    ~Team() {
+        const bool waiting = live != 0;
+#ifdef _WIN32
+        for (auto& e : threads) {
+            CloseHandle(e.handle);
+            if (!waiting) CloseHandle(e.event);
+        }
+        threads.clear();
+        if (callerEvent) CloseHandle(callerEvent);
+#else
+        for (auto& e : threads)
+            if (e.thread.joinable()) e.thread.detach();
+#endif
+        if (waiting) {
+            lock.Keep();
+            wake.Keep();
+            change.Keep();
+        }
+    }
+};
+Team g_team;
+
+#ifdef _WIN32
+constexpr unsigned kForever = INFINITE;
+#else
+constexpr unsigned kForever = 0xFFFFFFFFu;  // about seven weeks
+#endif
+
+unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
+
+void Grow(Team& t);
+
+void TeamLoop(Team& t, bool grow, Cond::Event own) {
+    if (grow) Grow(t);
+    t.lock.lock();
+    uint64_t seen = 0;
+    for (;;) {
+        if (t.job && t.serial != seen) {
+            Job* job = t.job;
+            seen = t.serial;
+            ++job->active;
+            if (job->next.load() + 1 < job->parts) t.wake.WakeSome(kFanOut);  // the wake spreads
+            t.lock.unlock();
+            job->TakeParts();
+            t.lock.lock();
+            if (--job->active == 0) t.change.WakeAll();
+            continue;
+        }
+        if (t.ending) break;
+        t.wake.Wait(t.lock, kForever, own);  // a job or the scope's end wakes it
+    }
+    --t.live;
+    t.change.WakeAll();
+    t.lock.unlock();
+}
+
+#ifdef _WIN32
+DWORD WINAPI TeamThreadMain(void* event) {
+    Team& t = g_team;
+    t.lock.lock();
+    const bool grow = t.growerId == GetCurrentThreadId();
+    t.lock.unlock();
+    TeamLoop(t, grow, static_cast<HANDLE>(event));
+    return 0;
+}
+#endif
+
+// Starts one team thread (the grower starts the others); false when none could be started.
+bool StartTeamThread(Team& t, bool grow) {
+#ifdef _WIN32
+    try {
+        std::lock_guard<Lock> held(t.lock);
+        t.threads.reserve(2 * kMaxParts);
+    } catch (...) {
+        return false;
+    }
+    HANDLE event = NewEvent();
+    if (!event) return false;
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, event, CREATE_SUSPENDED, &id);
+    if (!h) {
+        CloseHandle(event);
+        return false;
+    }
+    t.lock.lock();
+    try {
+        t.threads.push_back({id, h, event});
+    } catch (...) {
+        t.lock.unlock();
+        TerminateThread(h, 0);  // never ran: suspended since its start
+        CloseHandle(h);
+        CloseHandle(event);
+        return false;
+    }
+    if (grow) t.growerId = id;
+    ++t.live;
+    t.lock.unlock();
+    ResumeThread(h);
+    return true;
+#else
+    // Started under the lock: the thread finds its entry before it can end.
+    std::lock_guard<Lock> held(t.lock);
+    try {
+        t.threads.emplace_back();
+        t.threads.back().thread = std::thread(TeamLoop, std::ref(t), grow, nullptr);
+        t.threads.back().id = t.threads.back().thread.get_id();
+    } catch (...) {
+        if (!t.threads.empty() && !t.threads.back().thread.joinable()) t.threads.pop_back();
+        return false;
+    }
+    ++t.live;
+    return true;
+#endif
+}
+
+void Grow(Team& t) {
+    for (;;) {
+        t.lock.lock();
+        const bool enough = t.ending || t.live >= TeamSize();
+        if (enough) t.growing = false;
+        t.lock.unlock();
+        if (enough || !StartTeamThread(t, false)) break;
+    }
+    std::lock_guard<Lock> held(t.lock);
+    t.growing = false;
+}
+
+// Starts the grower unless the team is full or growing already (one thread start on the caller).
+void StartGrower(Team& t) {
+    {
+        std::lock_guard<Lock> held(t.lock);
+        if (t.growing || t.ending || t.live >= TeamSize()) return;
+        t.growing = true;
+    }
+    if (!StartTeamThread(t, true)) {
+        std::lock_guard<Lock> held(t.lock);
+        t.growing = false;
+    }
+}
+
+// The last close: every team thread ends, waited for in bounded time.
+void EndTeam(Team& t) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+    auto left = [&] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<unsigned>(std::max<long long>(0, ms.count()));
+    };
+    t.lock.lock();
+    t.ending = true;
+    t.wake.WakeAll();
+#ifdef _WIN32
+    // Each handle is signalled at its thread's very end (threads a process end has already stopped
+    // included); a grower may add threads until it ends, so the list is taken again till empty.
+    while (!t.threads.empty()) {
+        std::vector<TeamThread> ending;
+        ending.swap(t.threads);
+        t.lock.unlock();
+        std::vector<HANDLE> handles;
+        for (auto& e : ending) handles.push_back(e.handle);
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, left());
+        t.lock.lock();
+        for (auto& e : ending)
+            if (WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) {
+                CloseHandle(e.handle);
+                CloseHandle(e.event);
+            } else {
+                t.threads.push_back(e);
+            }  // still running at the deadline: kept for the next close
+        if (!left()) break;
+    }
+    t.lock.unlock();
+#else
+    while (t.live && left()) t.change.Wait(t.lock, left(), nullptr);
+    std::vector<TeamThread> ending;
+    if (!t.live) ending.swap(t.threads);
+    t.lock.unlock();
+    for (auto& e : ending) e.thread.join();  // each past its loop
+#endif
+}
+
+// Hands the split to the team when a scope is open and the team is free; false otherwise.
+bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+    if (!g_scopes.load()) return false;
+    Team& t = g_team;
+    Job job{count, parts, context, body};
+    bool grow = false;
+    {
+        std::lock_guard<Lock> held(t.lock);
+        if (!g_scopes.load() || t.ending || t.busy) return false;
+        t.busy = true;
+        t.job = &job;
+        ++t.serial;
+        t.wake.WakeSome(std::min<uint64_t>(kFanOut, parts - 1));
+        grow = t.live < TeamSize() && !t.growing;
+    }
+    // The scope's first split starts the team; its threads join this split as they come.
+    if (grow) StartGrower(t);
+    job.TakeParts();
+    t.lock.lock();
+    while (job.active) t.change.Wait(t.lock, kJobWaitMs, t.callerEvent);
+    t.job = nullptr;
+    t.busy = false;
+    t.lock.unlock();
+    if (job.failure) std::rethrow_exception(job.failure);
+    return true;
+}
+
 }  // namespace
+
+WorkerScope::WorkerScope() {
+    Team& t = g_team;
+    std::lock_guard<Lock> open(t.scopeLock);
+    {
+        std::lock_guard<Lock> held(t.lock);
+        t.ending = false;  // threads a timed-out close left behind stay in the team
+    }
+    g_scopes.fetch_add(1);
+}
+
+WorkerScope::~WorkerScope() {
+    Team& t = g_team;
+    std::lock_guard<Lock> close(t.scopeLock);
+    if (g_scopes.fetch_sub(1) == 1) EndTeam(t);
+}
+
+unsigned TeamThreads() {
+    std::lock_guard<Lock> held(g_team.lock);
+    return g_team.live;
+}
 
 double SetThreadStartNs(double ns) {
     const bool wasFixed = g_startFixed.exchange(ns > 0);
@@ -52,7 +443,10 @@ uint64_t PartCount(uint64_t count, double nsPerItem) {
     // Worker k starts after k thread starts and ends a part of W / P later: the last of P parts ends
     // after about (P - 1) c + W / P, least at P = sqrt(W / c).
     const double work = static_cast<double>(count) * nsPerItem;
-    const double parts = std::sqrt(work / g_threadStartNs.load());
+    // A team thread costs a wake, paid for all at once: a part is worth a few wakes.
+    // (A cost fixed by a test stands for the wake as well.)
+    const double wake = g_startFixed.load() ? g_threadStartNs.load() : kPartWakes * kWakeNs;
+    const double parts = g_scopes.load() ? work / wake : std::sqrt(work / g_threadStartNs.load());
     const uint64_t n = parts >= static_cast<double>(kMaxParts) ? kMaxParts : static_cast<uint64_t>(parts);
     return std::clamp<uint64_t>(n, 1, std::min(Processors(), count));
 }
@@ -61,14 +455,11 @@ void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void
     RunSplit(count, PartCount(count, nsPerItem), context, body);
 }
 
-void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
-    if (!count) return;
-    parts = std::clamp<uint64_t>(parts, 1, std::min(count, kMaxParts));
+namespace {
+
+// A split outside a worker scope (or while the team is busy): one started thread per further part.
+void RunStartedThreads(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
     auto begin = [&](uint64_t k) { return PartBegin(count, parts, k); };
-    if (parts == 1) {
-        body(context, 0, 0, count);
-        return;
-    }
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     auto run = [&](uint64_t k) {
@@ -102,6 +493,18 @@ void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*,
     for (uint64_t k : leftover) run(k);
     for (auto& t : workers) t.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+    if (!count) return;
+    parts = std::clamp<uint64_t>(parts, 1, std::min(count, kMaxParts));
+    if (parts == 1) {
+        body(context, 0, 0, count);
+        return;
+    }
+    if (!RunOnTeam(count, parts, context, body)) RunStartedThreads(count, parts, context, body);
 }
 
 }  // namespace z58img

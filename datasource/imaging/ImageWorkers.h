@@ -1,19 +1,23 @@
-// Worker threads of the big image operations. Threads start and end inside each call: nothing
-// outlives an operation (the engine lives in host processes that load and unload it at will).
+// Worker threads of the big image operations. Outside a worker scope threads start and end inside
+// each call; inside one a team of waiting threads takes the parts and ends with the scope: nothing
+// outlives it (the engine lives in host processes that load and unload it at will).
 #pragma once
 #include <cstdint>
 #include <type_traits>
 
 namespace z58img {
 
-// Runs body(context, part, begin, end) over [0, count) split into parts of consecutive items, the calling
-// thread taking the first part and one worker thread each of the others; returns when all parts
-// have ended. The number of parts follows the work W = count x nsPerItem (a rough single-thread
-// cost of one item) and the cost c of starting a thread, which the calling thread pays for each
-// worker in turn: about sqrt(W / c) parts finish first, at most one per processor. A thread that
-// cannot be started leaves its part to the calling thread. An exception from a part is rethrown
-// once every part has ended.
+// Runs body(context, part, begin, end) over [0, count) split into parts of consecutive items;
+// outside a worker scope the calling thread takes the first part and one started thread each of
+// the others. Returns when all parts have ended. The number of parts follows the work
+// W = count x nsPerItem (a rough single-thread cost of one item) and the cost c of starting a
+// thread, which the calling thread pays for each worker in turn: about sqrt(W / c) parts finish
+// first, at most one per processor. A thread that cannot be started leaves its part to the
+// calling thread. An exception from a part is rethrown once every part has ended.
 void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
+// Inside a worker scope the parts go to the scope's waiting team (a wake instead of a thread start,
+// so smaller work is split as well): the calling thread and the team take parts in turn until none
+// is left; a split on another thread while the team is busy works as outside a scope.
 // The same with the number of parts given (at most count; 0 counts as 1).
 void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
 
@@ -43,10 +47,26 @@ void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
     ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
 }
 
+// A run of image operations: while any such object lives, the splits' parts go to a team of up to
+// one thread per further processor that waits for them. The scope's first split starts one team
+// thread (on the caller's time; it starts the others, which join the splits as they come); the
+// last close ends and waits for all of them (bounded). Nothing of the team outlives the scope, so
+// a module may open one for the length of a call into it. Never open or close one inside DllMain.
+class WorkerScope {
+public:
+    WorkerScope();
+    ~WorkerScope();
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+};
+
+// The team's threads alive now (0 outside every scope, once the last has closed).
+unsigned TeamThreads();
+
 // The cost of starting a thread that the split assumes is measured as the threads start (from a
 // default). For tests: a fixed cost in nanoseconds (0 measures again from the default); returns
-// the old fixed cost, 0 when it was measured. A tiny value splits even small images into one part
-// per processor.
+// the old fixed cost, 0 when it was measured. A fixed cost stands for a team part's cost inside a
+// scope as well. A tiny value splits even small images into one part per processor.
 double SetThreadStartNs(double ns);
 
 }  // namespace z58img

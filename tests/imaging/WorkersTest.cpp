@@ -1,12 +1,20 @@
-// The worker parts of the big image operations.
+// The worker parts of the big image operations, with and without a worker scope's team.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
+#include "ImageProcessor.h"
 #include "ImageWorkers.h"
+#include "tests/support/ProcessThreads.h"
 
 TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
     const double old = z58img::SetThreadStartNs(1e-6);
@@ -37,4 +45,147 @@ TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
     EXPECT_EQ(z58img::SetThreadStartNs(old), 1e-6);  // a fixed cost is not replaced by the splits' measures
     // By default small work stays on the calling thread.
     EXPECT_EQ(z58img::PartCount(1000, 1.0), 1u);
+}
+
+namespace {
+
+unsigned TeamSize() { return std::max(1u, std::thread::hardware_concurrency()) - 1; }
+
+// Polls (bounded) until the scope's team has started all its threads.
+bool TeamFull() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (z58img::TeamThreads() < TeamSize())
+        if (std::chrono::steady_clock::now() > end) return false;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+}
+
+}  // namespace
+
+TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
+    const double old = z58img::SetThreadStartNs(1e-6);
+    const unsigned before = z58test::ProcessThreads();
+    ASSERT_GT(before, 0u);
+    {
+        z58img::WorkerScope scope;
+        EXPECT_EQ(z58img::TeamThreads(), 0u);  // started by the first split
+        z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
+        ASSERT_TRUE(TeamFull());
+        EXPECT_EQ(z58test::ProcessThreads(), before + TeamSize());
+        {
+            z58img::WorkerScope inner;  // a nested scope shares the team, and its close keeps it
+        }
+        EXPECT_EQ(z58img::TeamThreads(), TeamSize());
+        // Parts go to several threads, each item once (the calling thread's part waits, bounded,
+        // for a team thread to take another); a throwing part is rethrown after all ended.
+        const uint64_t count = 1000;
+        std::vector<std::atomic<int>> seen(count);
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        const auto caller = std::this_thread::get_id();
+        z58img::ParallelParts(count, 1.0, [&](uint64_t, uint64_t b, uint64_t e) {
+            for (uint64_t i = b; i < e; ++i) ++seen[i];
+            {
+                std::lock_guard<std::mutex> g(m);
+                threads.insert(std::this_thread::get_id());
+            }
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::this_thread::get_id() == caller && std::chrono::steady_clock::now() < end) {
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    if (threads.size() > 1) break;
+                }
+                std::this_thread::yield();
+            }
+        });
+        for (auto& s : seen) EXPECT_EQ(s.load(), 1);
+        if (TeamSize() > 0) EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
+        const uint64_t n = z58img::PartCount(64, 1.0);
+        std::atomic<uint64_t> ended{0};
+        EXPECT_THROW(z58img::ParallelParts(64, 1.0,
+                                           [&](uint64_t k, uint64_t, uint64_t) {
+                                               if (k == 1) throw std::runtime_error("part");
+                                               ++ended;
+                                           }),
+                     std::runtime_error);
+        EXPECT_EQ(ended.load(), n - 1);
+    }
+    EXPECT_EQ(z58img::TeamThreads(), 0u);
+    EXPECT_EQ(z58test::ProcessThreads(), before);
+    // Closed right after the first split (the team's first thread may still be starting the
+    // others): nothing stays.
+    for (int i = 0; i < 3; ++i) {
+        z58img::WorkerScope brief;
+        z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
+    }
+    EXPECT_EQ(z58img::TeamThreads(), 0u);
+    EXPECT_EQ(z58test::ProcessThreads(), before);
+    z58img::SetThreadStartNs(old);
+}
+
+namespace {
+
+std::unique_ptr<CScanImage> Noise(WORD bits, LONG w, LONG h, unsigned seed) {
+    auto img = std::make_unique<CScanImage>();
+    EXPECT_TRUE(img->Create(3, bits, w, h, 0, 0));
+    std::mt19937 rng(seed);
+    BYTE* p = img->GetBits();
+    for (uint64_t i = 0; i < img->GetBlockSize(); ++i) p[i] = static_cast<BYTE>(rng());
+    return img;
+}
+
+}  // namespace
+
+// The same bytes whether an operation runs on one thread or in parts on a scope's team.
+TEST(Workers, TeamResultsEqualUnsplitResults) {
+    CImageProcessor p;
+    CLookupTable t8(8), t16(16);
+    p.LutGamma(1.8f, &t8);
+    p.LutGamma(0.6f, &t16);
+    float k[9], f = 0;
+    p.GetSharpenKernel(1, k, &f);
+    struct Case {
+        const char* name;
+        WORD bits;
+        std::function<void(CScanImage&, std::vector<BYTE>&)> op;  // changes the image, may add bytes
+    };
+    const Case cases[] = {
+        {"ApplyLutToChannel 8", 8, [&](CScanImage& i, auto&) { p.ApplyLutToChannel(&i, 1, &t8); }},
+        {"ApplyLutRgb 16", 16, [&](CScanImage& i, auto&) { p.ApplyLutRgb(&i, &t16, &t16, &t16); }},
+        {"ThresholdRgb 8", 8, [&](CScanImage& i, auto&) { p.ThresholdRgb(&i, 100); }},
+        {"AdjustHsl 16", 16, [&](CScanImage& i, auto&) { p.AdjustHsl(&i, 40, -20, 15, 0); }},
+        {"ConvolveImage 8", 8, [&](CScanImage& i, auto&) { p.ConvolveImage(&i, k, f); }},
+        {"Rotate 90 16", 16, [&](CScanImage& i, auto&) { p.Rotate(&i, 90.0f); }},
+        {"BuildHistogram 8", 8,
+         [&](CScanImage& i, std::vector<BYTE>& extra) {
+             auto rec = std::make_unique<HistogramRecord>();
+             p.BuildHistogram(&i, rec.get());
+             const BYTE* b = reinterpret_cast<const BYTE*>(rec.get());
+             extra.assign(b, b + sizeof(HistogramRecord));
+         }},
+        {"ScaleImage 150 % 8", 8,
+         [&](CScanImage& i, std::vector<BYTE>& extra) {
+             CScanImage out;
+             ASSERT_TRUE(p.ScaleImage(&out, &i, i.GetWidth() * 3 / 2, i.GetHeight() * 3 / 2));
+             extra.assign(out.GetBits(), out.GetBits() + out.GetBlockSize());
+         }},
+    };
+    auto run = [](const Case& c, bool team) {
+        auto img = Noise(c.bits, 173, 211, 7);
+        std::vector<BYTE> extra;
+        std::optional<z58img::WorkerScope> scope;
+        // Unsplit: a thread start too dear for any part; on the team: one part per processor.
+        const double old = z58img::SetThreadStartNs(team ? 1e-6 : 1e12);
+        if (team) {
+            scope.emplace();
+            z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
+            EXPECT_TRUE(TeamFull());
+        }
+        c.op(*img, extra);
+        z58img::SetThreadStartNs(old);
+        std::vector<BYTE> bytes(img->GetBits(), img->GetBits() + img->GetBlockSize());
+        bytes.insert(bytes.end(), extra.begin(), extra.end());
+        return bytes;
+    };
+    for (const Case& c : cases) EXPECT_TRUE(run(c, false) == run(c, true)) << c.name;
 }
