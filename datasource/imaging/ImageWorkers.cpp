@@ -200,8 +200,8 @@ struct Team {
 #endif
 
     // At the module's unload or the process's end. Threads still counted here belonged to a scope
-    // that a process's end cut short (they are gone already, or wait without a time limit and are
-    // never woken): nothing is waited for, and the lock and semaphores stay as they are.
+    // that a process's end cut short (they are gone already, or stop with the process): nothing is
+    // waited for, and the lock and events stay as they are.
     ~Team() {
         const bool waiting = live != 0;
 #ifdef _WIN32
@@ -224,11 +224,7 @@ struct Team {
 };
 Team g_team;
 
-#ifdef _WIN32
-constexpr unsigned kForever = INFINITE;
-#else
-constexpr unsigned kForever = 0xFFFFFFFFu;  // about seven weeks
-#endif
+constexpr unsigned kIdleWaitMs = 1000;  // a waiting team thread looks again at least this often
 
 unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
 
@@ -251,7 +247,7 @@ void TeamLoop(Team& t, bool grow, Cond::Event own) {
             continue;
         }
         if (t.ending) break;
-        t.wake.Wait(t.lock, kForever, own);  // a job or the scope's end wakes it
+        t.wake.Wait(t.lock, kIdleWaitMs, own);  // a job or the scope's end wakes it
     }
     --t.live;
     t.change.WakeAll();
