@@ -16,6 +16,21 @@
 #include "ImageWorkers.h"
 #include "tests/support/ProcessThreads.h"
 
+namespace {
+// 64 items split as PartCount gives; part 1 throws: every other part ends before the call rethrows.
+void ExpectThrowingPartRethrownAfterTheOthers() {
+    const uint64_t n = z58img::PartCount(64, 1.0);
+    std::atomic<uint64_t> ended{0};
+    EXPECT_THROW(z58img::ParallelParts(64, 1.0,
+                                       [&](uint64_t k, uint64_t, uint64_t) {
+                                           if (k == 1) throw std::runtime_error("part");
+                                           ++ended;
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(ended.load(), n - 1);
+}
+}  // namespace
+
 TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
     const double old = z58img::SetThreadStartNs(1e-6);
     for (uint64_t count : {1u, 2u, 7u, 1000u}) {
@@ -32,16 +47,8 @@ TEST(Workers, PartsCoverEveryItemOnceAndRethrowAfterAllEnded) {
         EXPECT_LE(parts.load(), std::max<uint64_t>(1, std::thread::hardware_concurrency()));
     }
     // A part that throws: the other parts still run to their end before the call rethrows.
-    const uint64_t n = z58img::PartCount(64, 1.0);
-    ASSERT_GT(n, 1u);
-    std::atomic<uint64_t> ended{0};
-    EXPECT_THROW(z58img::ParallelParts(64, 1.0,
-                                       [&](uint64_t k, uint64_t, uint64_t) {
-                                           if (k == 1) throw std::runtime_error("part");
-                                           ++ended;
-                                       }),
-                 std::runtime_error);
-    EXPECT_EQ(ended.load(), n - 1);
+    ASSERT_GT(z58img::PartCount(64, 1.0), 1u);
+    ExpectThrowingPartRethrownAfterTheOthers();
     EXPECT_EQ(z58img::SetThreadStartNs(old), 1e-6);  // a fixed cost is not replaced by the splits' measures
     // By default small work stays on the calling thread.
     EXPECT_EQ(z58img::PartCount(1000, 1.0), 1u);
@@ -100,15 +107,7 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
         });
         for (auto& s : seen) EXPECT_EQ(s.load(), 1);
         if (TeamSize() > 0) EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
-        const uint64_t n = z58img::PartCount(64, 1.0);
-        std::atomic<uint64_t> ended{0};
-        EXPECT_THROW(z58img::ParallelParts(64, 1.0,
-                                           [&](uint64_t k, uint64_t, uint64_t) {
-                                               if (k == 1) throw std::runtime_error("part");
-                                               ++ended;
-                                           }),
-                     std::runtime_error);
-        EXPECT_EQ(ended.load(), n - 1);
+        ExpectThrowingPartRethrownAfterTheOthers();
     }
     EXPECT_EQ(z58img::TeamThreads(), 0u);
     EXPECT_EQ(z58test::ProcessThreads(), before);
