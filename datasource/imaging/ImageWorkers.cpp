@@ -158,25 +158,36 @@ struct TeamThread {
 #endif
 
 // One split handed to the team: its parts are taken in turn by the caller and the team threads.
-struct Job {
-    Job(uint64_t n, uint64_t p, void* c, void (*b)(void*, uint64_t, uint64_t, uint64_t))
+// A split of [0, count) into parts: runs part k on the calling thread, keeping the first
+// exception of any part to be rethrown once every part has ended.
+struct Split {
+    Split(uint64_t n, uint64_t p, void* c, void (*b)(void*, uint64_t, uint64_t, uint64_t))
         : count(n), parts(p), context(c), body(b) {}
     uint64_t count, parts;
     void* context;
     void (*body)(void*, uint64_t, uint64_t, uint64_t);
-    std::atomic<uint64_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
+
+    void Run(uint64_t k) {
+        try {
+            body(context, k, PartBegin(count, parts, k), PartBegin(count, parts, k + 1));
+        } catch (...) {
+            if (!failed.exchange(true)) failure = std::current_exception();
+        }
+    }
+    void RethrowFailure() const {
+        if (failure) std::rethrow_exception(failure);
+    }
+};
+
+struct Job : Split {
+    using Split::Split;
+    std::atomic<uint64_t> next{0};
     unsigned active = 0;  // team threads inside the job (under the team's lock)
 
     void TakeParts() {
-        for (uint64_t k; (k = next.fetch_add(1)) < parts;) {
-            try {
-                body(context, k, PartBegin(count, parts, k), PartBegin(count, parts, k + 1));
-            } catch (...) {
-                if (!failed.exchange(true)) failure = std::current_exception();
-            }
-        }
+        for (uint64_t k; (k = next.fetch_add(1)) < parts;) Run(k);
     }
 };
 
@@ -401,7 +412,7 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
     t.job = nullptr;
     t.busy = false;
     t.lock.unlock();
-    if (job.failure) std::rethrow_exception(job.failure);
+    job.RethrowFailure();
     return true;
 }
 
@@ -455,16 +466,8 @@ namespace {
 
 // A split outside a worker scope (or while the team is busy): one started thread per further part.
 void RunStartedThreads(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
-    auto begin = [&](uint64_t k) { return PartBegin(count, parts, k); };
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    auto run = [&](uint64_t k) {
-        try {
-            body(context, k, begin(k), begin(k + 1));
-        } catch (...) {
-            if (!failed.exchange(true)) failure = std::current_exception();
-        }
-    };
+    Split split{count, parts, context, body};
+    auto run = [&split](uint64_t k) { split.Run(k); };
     std::vector<std::thread> workers;
     std::vector<uint64_t> leftover;
     try {
@@ -488,7 +491,7 @@ void RunStartedThreads(uint64_t count, uint64_t parts, void* context, void (*bod
     run(0);
     for (uint64_t k : leftover) run(k);
     for (auto& t : workers) t.join();
-    if (failure) std::rethrow_exception(failure);
+    split.RethrowFailure();
 }
 
 }  // namespace
