@@ -106,7 +106,9 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
             }
         });
         for (auto& s : seen) EXPECT_EQ(s.load(), 1);
-        if (TeamSize() > 0) EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
+        if (TeamSize() > 0) {
+            EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
+        }
         ExpectThrowingPartRethrownAfterTheOthers();
     }
     EXPECT_EQ(z58img::TeamThreads(), 0u);
