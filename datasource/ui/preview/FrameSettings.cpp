@@ -28,6 +28,27 @@ void Repaint(CWnd* page) {
 
 }  // namespace
 
+void CaptureAdjustChannels(JobRecord& r, CGeneralAdjustDlg& ga, CCurvesDlg& curves, CLevelDlg& level, CHsbDlg& hsb) {
+    for (int c = 0; c < 4; ++c) {
+        r.brightness[c] = ga.GetBrightness(c);
+        r.contrast[c] = ga.GetContrast(c);
+        r.gamma[c] = ga.GetGamma(c);
+        curves.GetLut(c, r.curves[c]);
+        r.curvePoint1[c] = {curves.GetPoint1X(c), curves.GetPoint1Y(c)};
+        r.curvePoint2[c] = {curves.GetPoint2X(c), curves.GetPoint2Y(c)};
+        r.levelOutBlack[c] = level.GetOutputBlack(c);
+        r.levelOutWhite[c] = level.GetOutputWhite(c);
+        r.levelInBlack[c] = level.GetInputBlack(c);
+        r.levelInWhite[c] = level.GetInputWhite(c);
+        r.levelGamma[c] = level.GetGamma(c);
+        r.hsbBrightness[c] = hsb.GetBrightness(c);
+        r.hue[c] = hsb.GetHue(c);
+        r.saturation[c] = hsb.GetSaturation(c);
+    }
+    r.curvesModified = curves.IsModified();
+    r.threshold = ga.GetThreshold();
+}
+
 JobRecord* CFrameSettings::Capture(JobRecord* r) {
     CMainDlg* main = CMainDlg::Current();
     if (!r || !main) return r;
@@ -47,24 +68,7 @@ JobRecord* CFrameSettings::Capture(JobRecord* r) {
     r->autoAdjust = 0;
     if (!ga || !curves || !level || !hsb) return r;
     r->sharpness = ga->GetSharpness();
-    for (int c = 0; c < 4; ++c) {
-        curves->GetLut(c, r->curves[c]);
-        r->curvePoint1[c] = {curves->GetPoint1X(c), curves->GetPoint1Y(c)};
-        r->curvePoint2[c] = {curves->GetPoint2X(c), curves->GetPoint2Y(c)};
-        r->levelOutBlack[c] = level->GetOutputBlack(c);
-        r->levelOutWhite[c] = level->GetOutputWhite(c);
-        r->levelInBlack[c] = level->GetInputBlack(c);
-        r->levelInWhite[c] = level->GetInputWhite(c);
-        r->levelGamma[c] = level->GetGamma(c);
-        r->hsbBrightness[c] = hsb->GetBrightness(c);
-        r->hue[c] = hsb->GetHue(c);
-        r->saturation[c] = hsb->GetSaturation(c);
-        r->brightness[c] = ga->GetBrightness(c);
-        r->contrast[c] = ga->GetContrast(c);
-        r->gamma[c] = ga->GetGamma(c);
-    }
-    r->curvesModified = curves->IsModified();
-    r->threshold = ga->GetThreshold();
+    CaptureAdjustChannels(*r, *ga, *curves, *level, *hsb);
     r->anyModified = (ga->IsModified() || level->IsModified()) ? 1 : 0;
     return r;
 }

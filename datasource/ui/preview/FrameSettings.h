@@ -4,6 +4,15 @@
 
 struct JobRecord;
 class CScanImage;
+class CGeneralAdjustDlg;
+class CCurvesDlg;
+class CLevelDlg;
+class CHsbDlg;
+
+// The adjustment pages' values for each channel (brightness, contrast, gamma, curves and their
+// points, levels, hue, saturation and lightness), the curves' modified flag and the threshold into
+// the record.
+void CaptureAdjustChannels(JobRecord& r, CGeneralAdjustDlg& ga, CCurvesDlg& curves, CLevelDlg& level, CHsbDlg& hsb);
 
 class CFrameSettings {
 public:

@@ -3,6 +3,7 @@
 // settings in the pages, and before a scan the records reach the per-job scan values.
 #include "../ResourceIds.h"
 #include "CoreGlobals.h"
+#include "FrameSettings.h"
 #include "FrameValues.h"
 #include "CurvesDlg.h"
 #include "GeneralAdjustDlg.h"
@@ -126,28 +127,7 @@ void CPrescanView::CaptureJob(JobRecord* out) {
         return;
     }
     if (r.colourModeIndex > 0) r.sharpness = adjust->GetSharpness();
-    for (int c = 0; c < 4; ++c) {
-        r.brightness[c] = adjust->GetBrightness(c);
-        r.contrast[c] = adjust->GetContrast(c);
-        r.gamma[c] = adjust->GetGamma(c);
-    }
-    r.threshold = adjust->GetThreshold();
-    for (int c = 0; c < 4; ++c) {
-        curves->GetLut(c, r.curves[c]);
-        r.curvePoint1[c] = {curves->GetPoint1X(c), curves->GetPoint1Y(c)};
-        r.curvePoint2[c] = {curves->GetPoint2X(c), curves->GetPoint2Y(c)};
-    }
-    r.curvesModified = curves->IsModified();
-    for (int c = 0; c < 4; ++c) {
-        r.levelOutBlack[c] = level->GetOutputBlack(c);
-        r.levelOutWhite[c] = level->GetOutputWhite(c);
-        r.levelInBlack[c] = level->GetInputBlack(c);
-        r.levelInWhite[c] = level->GetInputWhite(c);
-        r.levelGamma[c] = level->GetGamma(c);
-        r.hsbBrightness[c] = hsb->GetBrightness(c);
-        r.hue[c] = hsb->GetHue(c);
-        r.saturation[c] = hsb->GetSaturation(c);
-    }
+    CaptureAdjustChannels(r, *adjust, *curves, *level, *hsb);
     r.anyModified = adjust->IsModified() || level->IsModified() || main->IsAutoAdjust() ? 1 : 0;
 }
 
