@@ -162,24 +162,25 @@ int CImageProcessor::Crop(CScanImage* image, int left, int top, int right, int b
     return 1;
 }
 
+namespace {
+// One axis of a scaling: the asked size where it is a usable one, else the source's own.
+void AxisFactor(int asked, int src, int32_t& size, double& percent) {
+    if (asked > 0 && asked <= 30000 && src > 0) {
+        size = asked;
+        percent = asked * 100.0 / src;
+    } else {
+        size = src;
+        percent = 100;
+    }
+}
+}  // namespace
+
 ScaleFactors CImageProcessor::ScaleFactors(int srcWidth, int srcHeight, int width, int height) {
     struct ScaleFactors f{};
     f.method = 1;
     f.reserved = 0;
-    if (width > 0 && width <= 30000 && srcWidth > 0) {
-        f.width = width;
-        f.xPercent = width * 100.0 / srcWidth;
-    } else {
-        f.width = srcWidth;
-        f.xPercent = 100;
-    }
-    if (height > 0 && height <= 30000 && srcHeight > 0) {
-        f.height = height;
-        f.yPercent = height * 100.0 / srcHeight;
-    } else {
-        f.height = srcHeight;
-        f.yPercent = 100;
-    }
+    AxisFactor(width, srcWidth, f.width, f.xPercent);
+    AxisFactor(height, srcHeight, f.height, f.yPercent);
     return f;
 }
 
