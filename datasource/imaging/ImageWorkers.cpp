@@ -216,7 +216,7 @@ struct Split {
 // not in the job, so such a thread does not touch the job once the caller has gone on).
 struct Job : Split {
     using Split::Split;
-    std::atomic<uint64_t> ended{0};  // parts
+    std::atomic<uint32_t> ended{0};  // parts (at most kMaxParts)
 };
 
 struct Team {
@@ -335,7 +335,7 @@ bool TakeParts(Team& t, Job& job, uint64_t serial, uint64_t parts) {
     bool last = false;
     for (uint64_t k; Claim(t, serial, parts, k);) {
         job.Run(k);
-        last = job.ended.fetch_add(1) + 1 == parts;
+        last = job.ended.fetch_add(1) + 1u == parts;
     }
     return last;
 }
