@@ -56,7 +56,9 @@ void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
 // A run of image operations: while any such object lives, the splits' parts go to a team of up to
 // one thread per further processor that waits for them. The scope's first split starts one team
 // thread (on the caller's time; it starts the others, which join the splits as they come); the
-// last close ends and waits for all of them (bounded). Nothing of the team outlives the scope, so
+// last close ends and waits for all of them (bounded). A team thread done with a split watches a
+// moment (well under a millisecond) for the next before it waits, so the splits of one call that
+// follow each other need no wakes. Nothing of the team outlives the scope, so
 // a module may open one for the length of a call into it. Never open or close one inside DllMain.
 class WorkerScope {
 public:
