@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <emmintrin.h>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -26,7 +27,12 @@ constexpr double kDefaultThreadStartNs = 5e5;
 #else
 constexpr double kDefaultThreadStartNs = 5e4;
 #endif
-constexpr uint64_t kMaxParts = 32;
+constexpr uint64_t kMaxProcessors = 32;  // threads of one split at most
+// Inside a scope a split without state per part is cut into up to this many parts per thread: a
+// team thread that comes late, or is held up by the machine's other work, leaves its parts to the
+// others.
+constexpr uint64_t kItemPartsPerThread = 4;
+constexpr uint64_t kMaxParts = kItemPartsPerThread * kMaxProcessors;
 
 // The split's thread start cost: measured at each split (the machine's load and Wine's server
 // change it several times over), or fixed by a test.
@@ -42,7 +48,7 @@ void NoteThreadStart(double ns) {
 }
 
 uint64_t Processors() {
-    static const uint64_t n = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+    static const uint64_t n = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, kMaxProcessors);
     return n;
 }
 
@@ -62,12 +68,14 @@ constexpr unsigned kEndWaitMs = 5000;  // the last close waits this long for the
 constexpr unsigned kJobWaitMs = 100;   // one wait of a split for its team threads' parts
 
 std::atomic<unsigned> g_scopes{0};  // open worker scopes
+constexpr size_t kMaxWakes = 2 * kMaxProcessors + 2;  // waiters of one condition at most
 
 #ifdef _WIN32
 // Critical sections and semaphores: the primitives every supported Windows has.
 class Lock {
 public:
-    Lock() { InitializeCriticalSection(&m_lock); }
+    // A contended lock spins a little before it waits (it is held only briefly).
+    Lock() { InitializeCriticalSectionAndSpinCount(&m_lock, 4000); }
     ~Lock() {
         if (!m_kept) DeleteCriticalSection(&m_lock);
     }
@@ -80,7 +88,7 @@ private:
     bool m_kept = false;
 };
 // A condition: each waiter (holding the lock) waits on an auto-reset event of its own, listed
-// here; a wake (under the lock) sets every listed event and empties the list. (One semaphore for
+// here; a wake takes listed events off the list (under the lock) and sets them. (One semaphore for
 // all would let a thread that waits again take the count released for another, which then sleeps
 // through the wake.) A waiter that timed out as it was woken finds its event set once more, which
 // only makes its next wait return early (waits re-check).
@@ -102,18 +110,30 @@ public:
             }
         return woken;
     }
-    void WakeAll() { WakeSome(m_waiters.size()); }
-    // The latest waiters first (the likeliest to be still on a processor).
-    void WakeSome(size_t n) {
-        for (; n && !m_waiters.empty(); --n) {
-            SetEvent(m_waiters.back());
-            m_waiters.pop_back();
+    void WakeAll() { Wakes(*this, m_waiters.size()).Set(); }
+    // Up to n waiters taken off the list (under the lock), the latest first (the likeliest to be
+    // still on a processor); Set() wakes them, best after the lock is let go (each wake is a
+    // request to Wine's server, which other threads should not wait for).
+    class Wakes {
+    public:
+        Wakes(Cond& c, size_t n) {
+            for (; m_n < n && m_n < kMaxWakes && !c.m_waiters.empty(); ++m_n) {
+                m_events[m_n] = c.m_waiters.back();
+                c.m_waiters.pop_back();
+            }
         }
-    }
+        void Set() {
+            for (size_t i = 0; i < m_n; ++i) SetEvent(m_events[i]);
+            m_n = 0;
+        }
+    private:
+        HANDLE m_events[kMaxWakes];
+        size_t m_n = 0;
+    };
     void Keep() {}
 
 private:
-    static constexpr size_t kMaxWaiters = 2 * kMaxParts + 2;
+    static constexpr size_t kMaxWaiters = kMaxWakes;
     std::vector<HANDLE> m_waiters;
 };
 HANDLE NewEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
@@ -143,9 +163,19 @@ public:
         return woken;
     }
     void WakeAll() { m_cond.notify_all(); }
-    void WakeSome(size_t n) {
-        while (n--) m_cond.notify_one();
-    }
+    class Wakes {
+    public:
+        Wakes(Cond& c, size_t n) : m_cond(c), m_n(n) {}
+        void Set() {
+            if (m_n >= kMaxWakes) m_cond.m_cond.notify_all();
+            else
+                for (; m_n; --m_n) m_cond.m_cond.notify_one();
+            m_n = 0;
+        }
+    private:
+        Cond& m_cond;
+        size_t m_n;
+    };
     void Keep() {}
 
 private:
@@ -181,27 +211,29 @@ struct Split {
     }
 };
 
+// A split handed to the team. It ends when its last part has ended: a thread that comes late, or
+// is held up between its parts, never keeps the caller waiting (the parts are claimed in the team,
+// not in the job, so such a thread does not touch the job once the caller has gone on).
 struct Job : Split {
     using Split::Split;
-    std::atomic<uint64_t> next{0};
-    unsigned active = 0;  // team threads inside the job (under the team's lock)
-
-    void TakeParts() {
-        for (uint64_t k; (k = next.fetch_add(1)) < parts;) Run(k);
-    }
+    std::atomic<uint32_t> ended{0};  // parts (at most kMaxParts)
 };
 
 struct Team {
     Lock scopeLock;  // one open or close at a time
     Lock lock;       // what follows
     Cond wake;       // team threads wait here for a job or the end
-    Cond change;     // a job's last team thread left, a team thread ended
-    bool ending = false;   // the last scope closes
+    Cond change;     // a job's last part ended, a team thread ended
+    std::atomic<bool> ending{false};  // the last scope closes (set under the lock)
     bool growing = false;  // a team thread starts the others
     unsigned live = 0;     // team threads started and not yet ended
     std::vector<TeamThread> threads;  // until the closer lets go of them
     Job* job = nullptr;
-    uint64_t serial = 0;  // of the latest job
+    std::atomic<uint64_t> serial{0};  // of the latest job (set under the lock, watched without it)
+    // The latest job's claims: its serial (low 32 bits) above the number of parts claimed.
+    std::atomic<uint64_t> claims{0};
+    std::atomic<unsigned> spinning{0};  // team threads watching the serial instead of waiting
+    std::atomic<unsigned> setting{0};   // wakes taken off a list and not yet set
     bool busy = false;    // a split owns the team
 #ifdef _WIN32
     HANDLE callerEvent = NewEvent();  // the waits of the split that owns the team
@@ -241,20 +273,104 @@ unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
 
 void Grow(Team& t);
 
+// Calls come in bursts (a colour change is three table passes, a window event several
+// operations): a thread done with a job, and the caller done with its parts, watch for a while on
+// a cheap clock before they wait, so that the next job or the last part finds them without a wake
+// through Wine's server. Bounded, so idle threads do not hold processors between a window's events.
+#ifdef _WIN32
+constexpr auto kSpin = std::chrono::microseconds(300);
+#else
+constexpr auto kSpin = std::chrono::microseconds(100);
+#endif
+
+// Spins until done() or kSpin has passed; true when done() came.
+template <class F>
+bool SpinFor(F done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+// Takes wakes for up to n of the team's waiting threads (under the lock); their Set() follows
+// after the lock is let go.
+struct TeamWakes {
+    TeamWakes(Team& team, size_t n) : t(team), wakes(team.wake, n) { t.setting.fetch_add(1); }
+    ~TeamWakes() { Set(); }
+    TeamWakes(const TeamWakes&) = delete;
+    TeamWakes& operator=(const TeamWakes&) = delete;
+    void Set() {
+        if (done) return;
+        wakes.Set();
+        done = true;
+        t.setting.fetch_sub(1);
+    }
+    Team& t;
+    Cond::Wakes wakes;
+    bool done = false;
+};
+
+constexpr uint64_t Claims(uint64_t serial) { return (serial & 0xFFFFFFFFu) << 32; }
+
+// The next part of the job of this serial, false when none is left (or a later job came).
+bool Claim(Team& t, uint64_t serial, uint64_t parts, uint64_t& k) {
+    uint64_t c = t.claims.load();
+    for (;;) {
+        if ((c & ~uint64_t{0xFFFFFFFFu}) != Claims(serial) || (c & 0xFFFFFFFFu) >= parts) return false;
+        if (t.claims.compare_exchange_weak(c, c + 1)) {
+            k = c & 0xFFFFFFFFu;
+            return true;
+        }
+    }
+}
+
+// Runs the parts of the job of this serial while any are left; true when this thread ended its
+// last part. The job is touched only while a part claimed here runs: it may be gone before the
+// first claim (its parts count is read where it lives, under the lock) and after the last part.
+bool TakeParts(Team& t, Job& job, uint64_t serial, uint64_t parts) {
+    bool last = false;
+    for (uint64_t k; Claim(t, serial, parts, k);) {
+        job.Run(k);
+        last = job.ended.fetch_add(1) + 1u == parts;
+    }
+    return last;
+}
+
+// The waiting threads the job of this serial still needs besides those in it or watching.
+size_t WakesNeeded(const Team& t, uint64_t serial, uint64_t parts) {
+    const uint64_t c = t.claims.load(), spinning = t.spinning.load();
+    if ((c & ~uint64_t{0xFFFFFFFFu}) != Claims(serial)) return 0;
+    const uint64_t claimed = c & 0xFFFFFFFFu;
+    if (claimed + 1 + spinning >= parts) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(kFanOut, parts - claimed - 1 - spinning));
+}
+
 void TeamLoop(Team& t, bool grow, Cond::Event own) {
     if (grow) Grow(t);
     t.lock.lock();
     uint64_t seen = 0;
     for (;;) {
-        if (t.job && t.serial != seen) {
-            Job* job = t.job;
-            seen = t.serial;
-            ++job->active;
-            if (job->next.load() + 1 < job->parts) t.wake.WakeSome(kFanOut);  // the wake spreads
+        if (t.job && t.serial.load() != seen) {
+            Job* job = t.job;  // alive while it is the team's job (under the lock) or has parts left
+            seen = t.serial.load();
+            const uint64_t parts = job->parts;
+            TeamWakes more(t, WakesNeeded(t, seen, parts));  // the wake spreads
             t.lock.unlock();
-            job->TakeParts();
+            more.Set();
+            if (TakeParts(t, *job, seen, parts)) {
+                t.lock.lock();
+                Cond::Wakes caller(t.change, kMaxWakes);
+                t.lock.unlock();
+                caller.Set();  // the caller's event lives as long as the team
+            }
+            t.spinning.fetch_add(1);
+            SpinFor([&] { return t.serial.load() != seen || t.ending.load(); });
+            t.spinning.fetch_sub(1);
             t.lock.lock();
-            if (--job->active == 0) t.change.WakeAll();
             continue;
         }
         if (t.ending) break;
@@ -281,7 +397,7 @@ bool StartTeamThread(Team& t, bool grow) {
 #ifdef _WIN32
     try {
         std::lock_guard<Lock> held(t.lock);
-        t.threads.reserve(2 * kMaxParts);
+        t.threads.reserve(2 * kMaxProcessors);
     } catch (...) {
         return false;
     }
@@ -369,9 +485,13 @@ void EndTeam(Team& t) {
         std::vector<HANDLE> handles;
         for (auto& e : ending) handles.push_back(e.handle);
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, left());
+        // A split on a thread outside every scope may still be setting wakes it took: the events
+        // are closed once it is done.
+        while (t.setting.load() && left()) Sleep(0);
         t.lock.lock();
+        const bool unset = t.setting.load() == 0;
         for (auto& e : ending)
-            if (WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) {
+            if (unset && WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) {
                 CloseHandle(e.handle);
                 CloseHandle(e.event);
             } else {
@@ -395,20 +515,26 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
     Team& t = g_team;
     Job job{count, parts, context, body};
     bool grow = false;
-    {
-        std::lock_guard<Lock> held(t.lock);
-        if (!g_scopes.load() || t.ending || t.busy) return false;
-        t.busy = true;
-        t.job = &job;
-        ++t.serial;
-        t.wake.WakeSome(std::min<uint64_t>(kFanOut, parts - 1));
-        grow = t.live < TeamSize() && !t.growing;
+    t.lock.lock();
+    if (!g_scopes.load() || t.ending || t.busy) {
+        t.lock.unlock();
+        return false;
     }
+    t.busy = true;
+    t.job = &job;
+    const uint64_t serial = t.serial.load() + 1;
+    t.claims.store(Claims(serial));
+    t.serial.store(serial);
+    grow = t.live < TeamSize() && !t.growing;
+    TeamWakes wakes(t, WakesNeeded(t, serial, parts));  // watching threads see the serial
+    t.lock.unlock();
+    wakes.Set();
     // The scope's first split starts the team; its threads join this split as they come.
     if (grow) StartGrower(t);
-    job.TakeParts();
+    TakeParts(t, job, serial, parts);
+    SpinFor([&] { return job.ended.load() == parts; });
     t.lock.lock();
-    while (job.active) t.change.Wait(t.lock, kJobWaitMs, t.callerEvent);
+    while (job.ended.load() != parts) t.change.Wait(t.lock, kJobWaitMs, t.callerEvent);
     t.job = nullptr;
     t.busy = false;
     t.lock.unlock();
@@ -445,7 +571,10 @@ double SetThreadStartNs(double ns) {
     return wasFixed ? old : 0;
 }
 
-uint64_t PartCount(uint64_t count, double nsPerItem) {
+namespace {
+
+// The parts of such work, up to perProcessor for each processor.
+uint64_t SplitParts(uint64_t count, double nsPerItem, uint64_t perProcessor) {
     if (count < 2) return 1;
     // Worker k starts after k thread starts and ends a part of W / P later: the last of P parts ends
     // after about (P - 1) c + W / P, least at P = sqrt(W / c).
@@ -455,8 +584,12 @@ uint64_t PartCount(uint64_t count, double nsPerItem) {
     const double wake = g_startFixed.load() ? g_threadStartNs.load() : kPartWakes * kWakeNs;
     const double parts = g_scopes.load() ? work / wake : std::sqrt(work / g_threadStartNs.load());
     const uint64_t n = parts >= static_cast<double>(kMaxParts) ? kMaxParts : static_cast<uint64_t>(parts);
-    return std::clamp<uint64_t>(n, 1, std::min(Processors(), count));
+    return std::clamp<uint64_t>(n, 1, std::min(perProcessor * Processors(), count));
 }
+
+}  // namespace
+
+uint64_t PartCount(uint64_t count, double nsPerItem) { return SplitParts(count, nsPerItem, 1); }
 
 void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
     RunSplit(count, PartCount(count, nsPerItem), context, body);
@@ -496,14 +629,30 @@ void RunStartedThreads(uint64_t count, uint64_t parts, void* context, void (*bod
 
 }  // namespace
 
-void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+namespace {
+
+// On the team in teamParts parts when it takes the split, else in `parts` on started threads.
+void RunEither(uint64_t count, uint64_t teamParts, uint64_t parts, void* context,
+               void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
     if (!count) return;
-    parts = std::clamp<uint64_t>(parts, 1, std::min(count, kMaxParts));
+    parts = std::clamp<uint64_t>(parts, 1, std::min(count, kMaxProcessors));
     if (parts == 1) {
         body(context, 0, 0, count);
         return;
     }
-    if (!RunOnTeam(count, parts, context, body)) RunStartedThreads(count, parts, context, body);
+    teamParts = std::clamp<uint64_t>(teamParts, 1, std::min(count, kMaxParts));
+    if (!RunOnTeam(count, teamParts, context, body)) RunStartedThreads(count, parts, context, body);
+}
+
+}  // namespace
+
+void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+    RunEither(count, std::min(parts, kMaxProcessors), parts, context, body);
+}
+
+void RunItems(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t)) {
+    RunEither(count, SplitParts(count, nsPerItem, g_scopes.load() ? kItemPartsPerThread : 1), PartCount(count, nsPerItem),
+              context, body);
 }
 
 }  // namespace z58img

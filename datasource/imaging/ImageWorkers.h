@@ -21,6 +21,9 @@ void RunParts(uint64_t count, double nsPerItem, void* context, void (*body)(void
 // The same with the number of parts given (at most count; 0 counts as 1).
 void RunSplit(uint64_t count, uint64_t parts, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
 
+// RunParts for work whose parts keep no state of their own (the part number is not meaningful).
+void RunItems(uint64_t count, double nsPerItem, void* context, void (*body)(void*, uint64_t, uint64_t, uint64_t));
+
 // The parts RunParts makes of such work: a caller that keeps state per part allocates this many.
 uint64_t PartCount(uint64_t count, double nsPerItem);
 
@@ -41,16 +44,21 @@ void ParallelSplit(uint64_t count, uint64_t parts, F&& body) {
              [](void* c, uint64_t k, uint64_t b, uint64_t e) { (*static_cast<std::remove_reference_t<F>*>(c))(k, b, e); });
 }
 
-// body(begin, end).
+// body(begin, end). Without part numbers the split may be finer than PartCount: inside a worker
+// scope up to four parts per processor, so that a team thread that comes late, or that the
+// machine's other work holds up, leaves its parts to the others.
 template <class F>
 void ParallelFor(uint64_t count, double nsPerItem, F&& body) {
-    ParallelParts(count, nsPerItem, [&body](uint64_t, uint64_t b, uint64_t e) { body(b, e); });
+    RunItems(count, nsPerItem, &body,
+             [](void* c, uint64_t, uint64_t b, uint64_t e) { (*static_cast<std::remove_reference_t<F>*>(c))(b, e); });
 }
 
 // A run of image operations: while any such object lives, the splits' parts go to a team of up to
 // one thread per further processor that waits for them. The scope's first split starts one team
 // thread (on the caller's time; it starts the others, which join the splits as they come); the
-// last close ends and waits for all of them (bounded). Nothing of the team outlives the scope, so
+// last close ends and waits for all of them (bounded). A team thread done with a split watches a
+// moment (well under a millisecond) for the next before it waits, so the splits of one call that
+// follow each other need no wakes. Nothing of the team outlives the scope, so
 // a module may open one for the length of a call into it. Never open or close one inside DllMain.
 class WorkerScope {
 public:

@@ -190,3 +190,41 @@ TEST(Workers, TeamResultsEqualUnsplitResults) {
     };
     for (const Case& c : cases) EXPECT_TRUE(run(c, false) == run(c, true)) << c.name;
 }
+
+namespace {
+// Overwrites the stack below the caller's frame.
+[[gnu::noinline]] void ScribbleStack() {
+    volatile unsigned char junk[4096];
+    for (auto& c : junk) c = 0xFF;
+}
+}  // namespace
+
+// Splits in quick succession (team threads still watching for the next) from two threads at once
+// (one of them finds the team busy and starts threads of its own): every split covers each item
+// exactly once and has ended all its parts when it returns.
+TEST(Workers, BackToBackSplitsFromTwoThreadsCoverEachItemOnce) {
+    const double old = z58img::SetThreadStartNs(1e-6);
+    {
+        z58img::WorkerScope scope;
+        auto splits = [](unsigned seed, std::atomic<int>& faults) {
+            std::mt19937 rng(seed);
+            for (int i = 0; i < 150; ++i) {
+                const uint64_t count = 1 + rng() % 3000;
+                std::vector<std::atomic<int>> seen(count);
+                z58img::ParallelFor(count, 1.0, [&](uint64_t b, uint64_t e) {
+                    for (uint64_t j = b; j < e; ++j) ++seen[j];
+                });
+                for (auto& s : seen)
+                    if (s.load() != 1) ++faults;
+                ScribbleStack();  // where the ended split's record was: a late thread must not read it
+            }
+        };
+        std::atomic<int> faults{0};
+        std::thread other(splits, 2u, std::ref(faults));
+        splits(1u, faults);
+        other.join();
+        EXPECT_EQ(faults.load(), 0);
+    }
+    EXPECT_EQ(z58img::TeamThreads(), 0u);
+    z58img::SetThreadStartNs(old);
+}
