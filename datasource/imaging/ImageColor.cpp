@@ -5,6 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ImageProcessor.h"
 #include "ImageWorkers.h"
@@ -22,7 +25,7 @@ inline double Floor(double x) {
     return t > x ? t - 1 : t;
 }
 
-void RgbToHsl(double r, double g, double b, double& H, double& S, double& L) {
+[[gnu::always_inline]] inline void RgbToHsl(double r, double g, double b, double& H, double& S, double& L) {
     const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
     const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
     L = (mx + mn) / 2;
@@ -42,7 +45,7 @@ inline double Out(double x, double Q) {
     return v < 0 ? 0 : v > Q ? Q : v;  // in range for every valid triple; guards the conversion
 }
 
-void HslToRgb(double H, double S, double L, double Q, double& r, double& g, double& b) {
+[[gnu::always_inline]] inline void HslToRgb(double H, double S, double L, double Q, double& r, double& g, double& b) {
     const double m2 = L <= 0.5 ? L * (1 + S) : L + S - L * S;
     if (S == 0 || H == -1.0) {
         r = g = b = Out(L, Q);
@@ -115,7 +118,7 @@ inline void Adjust(double& H, double& S, double& L, const Shifts& s) {
 }
 
 template <class T>
-inline void AdjustPixel(T* p, const double* norm, double Q, const Shifts& s) {
+[[gnu::always_inline]] inline void AdjustPixel(T* p, const double* norm, double Q, const Shifts& s) {
     double H, S, L, r, g, b;
     RgbToHsl(norm[p[0]], norm[p[1]], norm[p[2]], H, S, L);
     Adjust(H, S, L, s);
@@ -208,9 +211,10 @@ class ColourCache {
 public:
     // The adjustment's tag (never 0), or 0 for values outside its fields (those go uncached).
     static uint32_t Tag(int hue, int saturation, int lightness) {
-        if (hue < 0 || hue > 1022 || saturation < -256 || saturation > 255 || lightness < -256 || lightness > 255)
-            return 0;
-        return uint32_t(hue + 1) << 18 | uint32_t(saturation + 256) << 9 | uint32_t(lightness + 256);
+        const uint32_t h = static_cast<uint32_t>(hue), s = static_cast<uint32_t>(saturation) + 256,
+                       l = static_cast<uint32_t>(lightness) + 256;
+        if (h > 1022 || (s | l) > 511) return 0;  // hue 0 ... 1022, the others -256 ... 255
+        return (h + 1) << 18 | s << 9 | l;
     }
     // colour and result: red << 16 | green << 8 | blue.
     bool Find(uint32_t tag, uint32_t colour, uint32_t& out) const {
@@ -219,18 +223,37 @@ public:
         const uint64_t key = Key(tag, m);
         // All four compared without branches (which one holds a colour is unpredictable); entries
         // of one key hold one result.
-        uint64_t hit = 0;
-        auto take = [&](const std::atomic<uint64_t>& entry) {
-            const uint64_t e = entry.load(std::memory_order_relaxed);
-            hit = (e ^ key) < kResult ? e : hit;
-        };
         static_assert(kWays == 4);
-        take(set[0]);
-        take(set[1]);
-        take(set[2]);
-        take(set[3]);
-        out = static_cast<uint32_t>(hit) & 0xFFFFFFu;
+#ifdef __SSE2__
+        auto load = [](const std::atomic<uint64_t>& entry) {
+            const uint64_t e = entry.load(std::memory_order_relaxed);
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&e));
+        };
+        // (built from 32-bit halves: no trip through memory in 32-bit code)
+        const __m128i key1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(key)),
+                                                _mm_cvtsi32_si128(static_cast<int>(key >> 32)));
+        const __m128i wanted = _mm_unpacklo_epi64(key1, key1);
+        const __m128i keyBits = _mm_set_epi32(-1, static_cast<int>(~kResultMask), -1, static_cast<int>(~kResultMask));
+        auto matches = [&](__m128i two) {  // all ones in each 64-bit lane holding the key
+            const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(two, keyBits), wanted);
+            return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+        };
+        const __m128i a = _mm_unpacklo_epi64(load(set[0]), load(set[1]));
+        const __m128i b = _mm_unpacklo_epi64(load(set[2]), load(set[3]));
+        const __m128i ma = matches(a), mb = matches(b);
+        __m128i hit = _mm_or_si128(_mm_and_si128(a, ma), _mm_and_si128(b, mb));
+        hit = _mm_or_si128(hit, _mm_unpackhi_epi64(hit, hit));
+        out = static_cast<uint32_t>(_mm_cvtsi128_si32(hit)) & kResultMask;
+        return _mm_movemask_epi8(_mm_or_si128(ma, mb)) != 0;
+#else
+        uint64_t hit = 0;
+        for (int w = 0; w < kWays; ++w) {
+            const uint64_t e = set[w].load(std::memory_order_relaxed);
+            hit = (e ^ key) < kResult ? e : hit;
+        }
+        out = static_cast<uint32_t>(hit) & kResultMask;
         return hit != 0;
+#endif
     }
     // The newest entry first in its set; the oldest leaves.
     void Put(uint32_t tag, uint32_t colour, uint32_t out) {
@@ -243,6 +266,7 @@ public:
 private:
     static constexpr int kWays = 4, kSetBits = 12, kKeyBits = 24 - kSetBits;
     static constexpr uint64_t kResult = 1u << 24;  // an entry: key bits above the 24-bit result
+    static constexpr uint32_t kResultMask = kResult - 1;
     // A one-to-one mixing of 24-bit colours: its top bits pick the set, the rest is kept in the
     // entry, so set and kept bits together name the colour.
     static uint32_t Mix(uint32_t c) {
