@@ -5,6 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ImageProcessor.h"
 #include "ImageWorkers.h"
@@ -22,7 +25,7 @@ inline double Floor(double x) {
     return t > x ? t - 1 : t;
 }
 
-void RgbToHsl(double r, double g, double b, double& H, double& S, double& L) {
+[[gnu::always_inline]] inline void RgbToHsl(double r, double g, double b, double& H, double& S, double& L) {
     const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
     const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
     L = (mx + mn) / 2;
@@ -42,7 +45,7 @@ inline double Out(double x, double Q) {
     return v < 0 ? 0 : v > Q ? Q : v;  // in range for every valid triple; guards the conversion
 }
 
-void HslToRgb(double H, double S, double L, double Q, double& r, double& g, double& b) {
+[[gnu::always_inline]] inline void HslToRgb(double H, double S, double L, double Q, double& r, double& g, double& b) {
     const double m2 = L <= 0.5 ? L * (1 + S) : L + S - L * S;
     if (S == 0 || H == -1.0) {
         r = g = b = Out(L, Q);
@@ -73,18 +76,33 @@ struct Shifts {
     bool hue = false;
 };
 
+// An adjustment value's shift: value/255 for 8-bit samples, value·255/65535 for 16-bit ones.
+inline double ShiftOf(int v, bool sixteen) { return sixteen ? v * 255.0 / 65535.0 : v / 255.0; }
+
+// The shifts of the values the panels give, divided once (the per-pixel calls need them per pixel).
+struct ShiftTables {
+    static constexpr int kMin = -512, kMax = 511;
+    double q8[kMax - kMin + 1], q16[kMax - kMin + 1];
+    ShiftTables() {
+        for (int v = kMin; v <= kMax; ++v) {
+            q8[v - kMin] = ShiftOf(v, false);
+            q16[v - kMin] = ShiftOf(v, true);
+        }
+    }
+};
+
+inline double Shift(int v, bool sixteen) {
+    static const ShiftTables tables;  // filled once, thread-safe
+    if (v < ShiftTables::kMin || v > ShiftTables::kMax) return ShiftOf(v, sixteen);
+    return (sixteen ? tables.q16 : tables.q8)[v - ShiftTables::kMin];
+}
+
 Shifts MakeShifts(int hue, int saturation, int lightness, bool sixteen) {
     Shifts s;
     s.hue = hue != 360 && saturation != 0;
-    if (sixteen) {
-        s.dh = hue * 255.0 / 65535.0;
-        s.ds = saturation * 255.0 / 65535.0;
-        s.dl = lightness * 255.0 / 65535.0;
-    } else {
-        s.dh = hue / 255.0;
-        s.ds = saturation / 255.0;
-        s.dl = lightness / 255.0;
-    }
+    s.dh = Shift(hue, sixteen);
+    s.ds = Shift(saturation, sixteen);
+    s.dl = Shift(lightness, sixteen);
     return s;
 }
 
@@ -100,7 +118,7 @@ inline void Adjust(double& H, double& S, double& L, const Shifts& s) {
 }
 
 template <class T>
-inline void AdjustPixel(T* p, const double* norm, double Q, const Shifts& s) {
+[[gnu::always_inline]] inline void AdjustPixel(T* p, const double* norm, double Q, const Shifts& s) {
     double H, S, L, r, g, b;
     RgbToHsl(norm[p[0]], norm[p[1]], norm[p[2]], H, S, L);
     Adjust(H, S, L, s);
@@ -185,14 +203,85 @@ void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, c
     });
 }
 
-// Results of AdjustHslColor for recent 8-bit colours under one adjustment.
-struct ColourCache {
-    static constexpr int kBits = 14;
-    int hue = 0, saturation = 0, lightness = 0;
-    bool valid = false;
-    uint32_t key[1 << kBits] = {};  // colour | valid bit
-    uint32_t out[1 << kBits] = {};
+// Results of AdjustHslColor for recent 8-bit colours, shared by all threads without a lock. An
+// entry is one 64-bit word holding the adjustment's tag, the colour and its result, always read and
+// written whole: a lookup finds a complete entry of its own adjustment and colour, or none. Racing
+// writers may drop or repeat an entry, never mix two. 4,096 sets of four entries (128 KB).
+class ColourCache {
+public:
+    // The adjustment's tag (never 0), or 0 for values outside its fields (those go uncached).
+    static uint32_t Tag(int hue, int saturation, int lightness) {
+        const uint32_t h = static_cast<uint32_t>(hue), s = static_cast<uint32_t>(saturation) + 256,
+                       l = static_cast<uint32_t>(lightness) + 256;
+        if (h > 1022 || (s | l) > 511) return 0;  // hue 0 ... 1022, the others -256 ... 255
+        return (h + 1) << 18 | s << 9 | l;
+    }
+    // colour and result: red << 16 | green << 8 | blue.
+    bool Find(uint32_t tag, uint32_t colour, uint32_t& out) const {
+        const uint32_t m = Mix(colour);
+        const std::atomic<uint64_t>* set = &m_entries[(m >> kKeyBits) * kWays];
+        const uint64_t key = Key(tag, m);
+        // All four compared without branches (which one holds a colour is unpredictable); entries
+        // of one key hold one result.
+        static_assert(kWays == 4);
+#ifdef __SSE2__
+        auto load = [](const std::atomic<uint64_t>& entry) {
+            const uint64_t e = entry.load(std::memory_order_relaxed);
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&e));
+        };
+        // (built from 32-bit halves: no trip through memory in 32-bit code)
+        const __m128i key1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(key)),
+                                                _mm_cvtsi32_si128(static_cast<int>(key >> 32)));
+        const __m128i wanted = _mm_unpacklo_epi64(key1, key1);
+        const __m128i keyBits = _mm_set_epi32(-1, static_cast<int>(~kResultMask), -1, static_cast<int>(~kResultMask));
+        auto matches = [&](__m128i two) {  // all ones in each 64-bit lane holding the key
+            const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(two, keyBits), wanted);
+            return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+        };
+        const __m128i a = _mm_unpacklo_epi64(load(set[0]), load(set[1]));
+        const __m128i b = _mm_unpacklo_epi64(load(set[2]), load(set[3]));
+        const __m128i ma = matches(a), mb = matches(b);
+        __m128i hit = _mm_or_si128(_mm_and_si128(a, ma), _mm_and_si128(b, mb));
+        hit = _mm_or_si128(hit, _mm_unpackhi_epi64(hit, hit));
+        out = static_cast<uint32_t>(_mm_cvtsi128_si32(hit)) & kResultMask;
+        return _mm_movemask_epi8(_mm_or_si128(ma, mb)) != 0;
+#else
+        uint64_t hit = 0;
+        for (int w = 0; w < kWays; ++w) {
+            const uint64_t e = set[w].load(std::memory_order_relaxed);
+            hit = (e ^ key) < kResult ? e : hit;
+        }
+        out = static_cast<uint32_t>(hit) & kResultMask;
+        return hit != 0;
+#endif
+    }
+    // The newest entry first in its set; the oldest leaves.
+    void Put(uint32_t tag, uint32_t colour, uint32_t out) {
+        const uint32_t m = Mix(colour);
+        std::atomic<uint64_t>* set = &m_entries[(m >> kKeyBits) * kWays];
+        for (int w = kWays - 1; w > 0; --w) set[w].store(set[w - 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        set[0].store(Key(tag, m) | out, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr int kWays = 4, kSetBits = 12, kKeyBits = 24 - kSetBits;
+    static constexpr uint64_t kResult = 1u << 24;  // an entry: key bits above the 24-bit result
+    static constexpr uint32_t kResultMask = kResult - 1;
+    // A one-to-one mixing of 24-bit colours: its top bits pick the set, the rest is kept in the
+    // entry, so set and kept bits together name the colour.
+    static uint32_t Mix(uint32_t c) {
+        uint32_t m = (c * 0x9E3779B1u) & 0xFFFFFFu;
+        m ^= m >> 12;
+        return (m * 0x5BD1E9u) & 0xFFFFFFu;
+    }
+    static uint64_t Key(uint32_t tag, uint32_t m) {
+        return (uint64_t(tag) << kKeyBits | (m & ((1u << kKeyBits) - 1))) * kResult;
+    }
+    alignas(64) std::atomic<uint64_t> m_entries[kWays << kSetBits] = {};
 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "cache entries are read and written whole");
+
+ColourCache g_colourCache;
 
 }  // namespace
 
@@ -246,60 +335,57 @@ int CImageProcessor::AdjustHslAny(CScanImage* image, int hue, int saturation, in
     return 1;
 }
 
-void CImageProcessor::AdjustHslColor(BYTE* pixel, int hue, int saturation, int lightness, int bitsPerPixel) {
-    if (!pixel) return;
-    const int dl = lightness - 128;
+namespace {
+
+// The per-pixel adjustment's work outside the cached colour path, kept out of line so that the
+// path of a remembered colour stays short. lightness is centred (0 = no change).
+[[gnu::noinline]] uint32_t AdjustColourUncached(uint32_t colour, int hue, int saturation, int lightness, uint32_t tag) {
+    BYTE v[3] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour)};
+    AdjustPixel<BYTE>(v, CImageProcessor::Norm8(), 255.0, MakeShifts(hue, saturation, lightness, false));
+    const uint32_t out = uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | v[2];
+    if (tag) g_colourCache.Put(tag, colour, out);
+    return out;
+}
+
+[[gnu::noinline]] void AdjustOther(BYTE* pixel, int hue, int saturation, int lightness, int bitsPerPixel) {
     switch (bitsPerPixel) {
     case 8:
-        *pixel = AdjustGrey<BYTE>(*pixel, Norm8(), 255.0, MakeShifts(0, 0, dl, false));
+        *pixel = AdjustGrey<BYTE>(*pixel, CImageProcessor::Norm8(), 255.0, MakeShifts(0, 0, lightness, false));
         break;
-    case 24: {
-        // Lines are adjusted pixel by pixel: recent colours of the current adjustment are remembered.
-        // One thread at a time uses the cache; another computes without it.
-        static ColourCache cache;
-        static std::atomic<bool> busy{false};
-        if (busy.exchange(true, std::memory_order_acquire)) {
-            AdjustPixel<BYTE>(pixel, Norm8(), 255.0, MakeShifts(hue, saturation, dl, false));
-            break;
-        }
-        ColourCache& c = cache;
-        if (!c.valid || c.hue != hue || c.saturation != saturation || c.lightness != lightness) {
-            std::memset(c.key, 0, sizeof c.key);
-            c.hue = hue;
-            c.saturation = saturation;
-            c.lightness = lightness;
-            c.valid = true;
-        }
-        const uint32_t key = 0x1000000u | (uint32_t(pixel[0]) << 16) | (uint32_t(pixel[1]) << 8) | pixel[2];
-        const uint32_t slot = (key * 2654435761u) >> (32 - ColourCache::kBits);
-        if (c.key[slot] != key) {
-            BYTE v[3] = {pixel[0], pixel[1], pixel[2]};
-            AdjustPixel<BYTE>(v, Norm8(), 255.0, MakeShifts(hue, saturation, dl, false));
-            c.key[slot] = key;
-            c.out[slot] = (uint32_t(v[0]) << 16) | (uint32_t(v[1]) << 8) | v[2];
-        }
-        pixel[0] = static_cast<BYTE>(c.out[slot] >> 16);
-        pixel[1] = static_cast<BYTE>(c.out[slot] >> 8);
-        pixel[2] = static_cast<BYTE>(c.out[slot]);
-        busy.store(false, std::memory_order_release);
-        break;
-    }
     case 16: {
         WORD v;
         std::memcpy(&v, pixel, 2);
-        v = AdjustGrey<WORD>(v, Norm16(), 65535.0, MakeShifts(0, 0, dl, true));
+        v = AdjustGrey<WORD>(v, CImageProcessor::Norm16(), 65535.0, MakeShifts(0, 0, lightness, true));
         std::memcpy(pixel, &v, 2);
         break;
     }
     case 48: {
         WORD v[3];
         std::memcpy(v, pixel, 6);  // a line buffer need not be word-aligned
-        AdjustPixel<WORD>(v, Norm16(), 65535.0, MakeShifts(hue, saturation, dl, true));
+        AdjustPixel<WORD>(v, CImageProcessor::Norm16(), 65535.0, MakeShifts(hue, saturation, lightness, true));
         std::memcpy(pixel, v, 6);
         break;
     }
     default: break;
     }
+}
+
+}  // namespace
+
+void CImageProcessor::AdjustHslColor(BYTE* pixel, int hue, int saturation, int lightness, int bitsPerPixel) {
+    if (!pixel) return;
+    if (bitsPerPixel != 24) {
+        AdjustOther(pixel, hue, saturation, lightness - 128, bitsPerPixel);
+        return;
+    }
+    const uint32_t colour = uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+    const uint32_t tag = ColourCache::Tag(hue, saturation, lightness);
+    uint32_t out;
+    if (!tag || !g_colourCache.Find(tag, colour, out))
+        out = AdjustColourUncached(colour, hue, saturation, lightness - 128, tag);
+    pixel[0] = static_cast<BYTE>(out >> 16);
+    pixel[1] = static_cast<BYTE>(out >> 8);
+    pixel[2] = static_cast<BYTE>(out);
 }
 
 int CImageProcessor::GreenToGray(CScanImage* image) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "ImageProcessor.h"
 
@@ -200,6 +202,105 @@ TEST(Colour, AdjustHslColorPerPixel) {
     BYTE other[3] = {1, 2, 3};
     p.AdjustHslColor(other, 90, 90, 0, 32);
     EXPECT_EQ(other[0], 1);
+}
+
+namespace {
+
+// Colours for the per-pixel checks: a lattice through the whole cube, greys, and scattered ones.
+std::vector<Rgb> ManyColours(int max) {
+    std::vector<Rgb> px;
+    const int step = max / 17;
+    for (int r = 0; r <= max; r += step)
+        for (int g = 0; g <= max; g += step)
+            for (int b = 0; b <= max; b += step) px.push_back({r, g, b});
+    uint32_t seed = 99;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int v = static_cast<int>(seed >> 8) % (max + 1);
+        px.push_back(i % 3 ? Rgb{v, (v * 7 + i) % (max + 1), (v ^ i) % (max + 1)} : Rgb{v, v, v});
+    }
+    return px;
+}
+
+struct PerPixelCase {
+    int hue, sat, light;  // light as AdjustHslColor takes it: 128 = no change
+};
+// Ordinary adjustments, the hue rule's cases, and values at and past the ends of what the panels
+// give (hue 0 ... 1022, saturation and lightness -256 ... 255 and beyond).
+const PerPixelCase kPerPixelCases[] = {
+    {30, 20, 138}, {360, 0, 128}, {360, 0, 255}, {90, 0, 0},  {300, 1, 200}, {255, 1, 128}, {0, 255, 1},
+    {1022, 5, 60}, {1023, 5, 60}, {-1, 5, 60},  {10, -256, 255}, {10, 255, -256}, {10, 256, 128},
+    {10, -257, 128}, {10, 20, 256}, {10, 20, -257}, {100000, 3, 128},
+};
+
+void Adjust24(const Rgb& in, const PerPixelCase& c, Rgb& out) {
+    BYTE v[3] = {static_cast<BYTE>(in[0]), static_cast<BYTE>(in[1]), static_cast<BYTE>(in[2])};
+    CImageProcessor().AdjustHslColor(v, c.hue, c.sat, c.light, 24);
+    out = {v[0], v[1], v[2]};
+}
+
+}  // namespace
+
+TEST(Colour, AdjustHslColorEqualsTheModelOverManyColours) {
+    // Every colour twice under one adjustment (the second time from what was remembered), then the
+    // same under the next adjustment, among the entries of the previous ones.
+    const std::vector<Rgb> px = ManyColours(255);
+    for (const auto& c : kPerPixelCases)
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Rgb& in : px) {
+                Rgb out;
+                Adjust24(in, c, out);
+                ASSERT_EQ(out, ModelAdjust(in, c.hue, c.sat, c.light - 128, false))
+                    << c.hue << " " << c.sat << " " << c.light << " colour " << in[0] << "," << in[1] << "," << in[2];
+            }
+    CImageProcessor p;
+    for (const Rgb& in16 : ManyColours(65535))
+        for (const auto& c : kPerPixelCases) {
+            BYTE line[1 + 6];  // unaligned, as in a line buffer
+            const WORD w[3] = {static_cast<WORD>(in16[0]), static_cast<WORD>(in16[1]), static_cast<WORD>(in16[2])};
+            std::memcpy(line + 1, w, 6);
+            p.AdjustHslColor(line + 1, c.hue, c.sat, c.light, 48);
+            WORD o[3];
+            std::memcpy(o, line + 1, 6);
+            ASSERT_EQ((Rgb{o[0], o[1], o[2]}), ModelAdjust(in16, c.hue, c.sat, c.light - 128, true))
+                << c.hue << " " << c.sat << " " << c.light << " colour " << in16[0] << "," << in16[1] << "," << in16[2];
+        }
+    // one-sample greys: only the lightness counts
+    for (int v = 0; v < 256; ++v)
+        for (const auto& c : kPerPixelCases) {
+            BYTE g = static_cast<BYTE>(v);
+            p.AdjustHslColor(&g, c.hue, c.sat, c.light, 8);
+            ASSERT_EQ(g, ModelAdjust({v, v, v}, 0, 0, c.light - 128, false)[0]) << v << " " << c.light;
+            const int w = std::min(v * 257 + 3, 65535);
+            WORD g16 = static_cast<WORD>(w);
+            p.AdjustHslColor(reinterpret_cast<BYTE*>(&g16), c.hue, c.sat, c.light, 16);
+            ASSERT_EQ(g16, ModelAdjust({w, w, w}, 0, 0, c.light - 128, true)[0]);
+        }
+}
+
+TEST(Colour, AdjustHslColorFromSeveralThreadsAtOnce) {
+    // Threads with different adjustments on the same colours share what is remembered: each must
+    // still get its own adjustment's results.
+    const std::vector<Rgb> px = ManyColours(255);
+    const PerPixelCase cases[] = {{30, 20, 138}, {31, 20, 138}, {30, 21, 138}, {30, 20, 139}};
+    std::vector<std::vector<Rgb>> expected;
+    for (const auto& c : cases) {
+        expected.emplace_back();
+        for (const Rgb& in : px) expected.back().push_back(ModelAdjust(in, c.hue, c.sat, c.light - 128, false));
+    }
+    int wrong[4] = {0, 0, 0, 0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int pass = 0; pass < 4; ++pass)
+                for (size_t i = 0; i < px.size(); ++i) {
+                    Rgb out;
+                    Adjust24(px[i], cases[t], out);
+                    wrong[t] += out != expected[t][i];
+                }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(Colour, ChannelOperations) {
