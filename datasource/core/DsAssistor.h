@@ -99,7 +99,11 @@ public:
         uint32_t width, length;
     };
     InfoGeometry AnswerImageGeometry(int f);
-    int ReadWholeImage(CScanParam* p);
+    // Reads the whole frame into the transfer image; headroom: bytes kept free before its samples
+    // (room for the bitmap's header).
+    int ReadWholeImage(CScanParam* p, uint32_t headroom = 0);
+    // The native transfer's bitmap of the transfer image (with its finishing); a colour image read
+    // with the header's room gives its own block, and is left without samples.
     HGLOBAL BuildDib();
     int WriteTransferFile(const char* name);
     void ApplyAdjustTables(CScanSettings* a);

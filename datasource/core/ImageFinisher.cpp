@@ -51,6 +51,12 @@ HGLOBAL CDsAssistor::BuildDib() {
     if (!image.GetBits()) return nullptr;
     xfer::FinishForBitmap(image, CurrentFinishSettings());
     if (!xfer::DibHeaderBytes(image.GetDepth())) return nullptr;  // no bitmap form
+    // A block read with room for the header becomes the bitmap itself: no second block.
+    if (xfer::DibFitsInPlace(image, g_RotationCode)) {
+        if (g_MirrorCode) xfer::MirrorInPlace(image, g_MirrorCode);
+        xfer::MakeDibInPlace(image, g_RotationCode);
+        return image.ReleaseBlock();
+    }
     const uint64_t size = xfer::DibSize(image, g_RotationCode);        // 0: above the cap
     HGLOBAL dib = size ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size)) : nullptr;
     BYTE* block = dib ? static_cast<BYTE*>(GlobalLock(dib)) : nullptr;

@@ -223,9 +223,24 @@ void BgrRowReversed(BYTE* __restrict dst, const uint8_t* __restrict src, uint32_
     }
 }
 
-}  // namespace
+// Pixels of a row in reverse order, each with red and blue exchanged, in place.
+void ReverseRowSwapRedBlue(uint8_t* row, uint32_t w) {
+    for (uint32_t x = 0; x < w / 2; ++x) {
+        uint8_t* p = row + 3 * uint64_t(x);
+        uint8_t* q = row + 3 * uint64_t(w - 1 - x);
+        const uint8_t r = p[0], g = p[1], b = p[2];
+        p[0] = q[2];
+        p[1] = q[1];
+        p[2] = q[0];
+        q[0] = b;
+        q[1] = g;
+        q[2] = r;
+    }
+    if (w & 1) z58img::ExchangeRowsSwapRedBlue(row + 3 * uint64_t(w / 2), row + 3 * uint64_t(w / 2), 1);
+}
 
-void FillDib(const CScanImage& image, int rotation, BYTE* block) {
+// The bitmap's header and colour table at the block's start.
+void WriteDibHeader(const CScanImage& image, int rotation, BYTE* block) {
     const int depth = image.GetDepth();
     uint32_t w, h;
     OrientedSize(image, rotation, &w, &h);
@@ -252,6 +267,16 @@ void FillDib(const CScanImage& image, int rotation, BYTE* block) {
         }
         q[3] = 0;
     }
+}
+
+}  // namespace
+
+void FillDib(const CScanImage& image, int rotation, BYTE* block) {
+    const int depth = image.GetDepth();
+    uint32_t w, h;
+    OrientedSize(image, rotation, &w, &h);
+    const uint64_t rowLen = DibRowLength(depth, w);
+    WriteDibHeader(image, rotation, block);
     BYTE* rows = block + DibHeaderBytes(depth);
     const uint32_t outPixels = depth == 1 ? uint32_t(rowLen * 8) : w;
     // Colour rows upright or turned half way are converted straight from the image's rows.
@@ -273,6 +298,26 @@ void FillDib(const CScanImage& image, int rotation, BYTE* block) {
             memcpy(dst, line.data(), depth == 1 ? size_t(rowLen) : w);
         }
     }
+}
+
+bool DibFitsInPlace(const CScanImage& image, int rotation) {
+    const uint32_t w = uint32_t(image.GetWidth());
+    return image.GetDepth() == 24 && image.GetBits() && (rotation == 0 || rotation == 2) &&
+           image.GetHeadroom() == DibHeaderBytes(24) && DibRowLength(24, w) == RowBytes(w, 24);
+}
+
+void MakeDibInPlace(CScanImage& image, int rotation) {
+    BYTE* bits = image.GetBits();
+    const uint32_t w = uint32_t(image.GetWidth()), h = uint32_t(image.GetHeight());
+    const uint64_t rowBytes = RowBytes(w, 24);
+    WriteDibHeader(image, rotation, bits - DibHeaderBytes(24));
+    if (rotation == 2) {
+        // Bitmap row k (from the bottom) is the turned image's row h - 1 - k: image row k reversed.
+        for (uint32_t y = 0; y < h; ++y) ReverseRowSwapRedBlue(bits + y * rowBytes, w);
+        return;
+    }
+    for (uint32_t y = 0; y < (h + 1) / 2; ++y)
+        z58img::ExchangeRowsSwapRedBlue(bits + y * rowBytes, bits + uint64_t(h - 1 - y) * rowBytes, w);
 }
 
 int FinishForFile(CScanImage& image, const FinishSettings& s) {

@@ -55,6 +55,13 @@ uint64_t DibSize(const CScanImage& image, int rotation);
 // Fills a bitmap block of DibSize bytes (zeroed by the caller): header, colour table from the
 // image palette, rows bottom-up (24-bit as blue, green, red), with the mirror already applied.
 void FillDib(const CScanImage& image, int rotation, BYTE* block);
+// Whether the image's own block can become its bitmap: 24-bit rows that need no padding, upright or
+// turned half way, with room for the header before the samples.
+bool DibFitsInPlace(const CScanImage& image, int rotation);
+// Turns the image's block into the bitmap FillDib would fill (where DibFitsInPlace holds): the
+// header in the room before the samples, the rows converted in place. The image's samples are the
+// bitmap's rows afterwards; the caller takes the block (CScanImage::ReleaseBlock).
+void MakeDibInPlace(CScanImage& image, int rotation);
 
 // The file transfer's settings row by row: tables and hue/saturation/brightness; with a descreen
 // level every row is replaced by its smoothing with its neighbours. Depths 8 and 24 only.

@@ -132,6 +132,10 @@ void RepeatPixels1Bit(uint8_t* out, const uint8_t* raw, int P, int W, uint8_t* w
     Pack(out, outBytes, work1, w);
 }
 
+bool KeepsLines(const ScaleInput& in) {
+    return in.s < 2400 && in.ry == in.s && LineBytes(in.W, in.bytesPerPixel) == LineBytes(in.P, in.bytesPerPixel);
+}
+
 void ScaleLine(uint8_t* out, const uint8_t* raw, const ScaleInput& in, uint8_t* work0, uint8_t* work1,
                size_t workSize) {
     const int B = in.bytesPerPixel;

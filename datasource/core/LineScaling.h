@@ -44,6 +44,8 @@ struct ScaleInput {
 };
 void ScaleLine(uint8_t* out, const uint8_t* raw, const ScaleInput& in, uint8_t* work0, uint8_t* work1,
                size_t workSize);
+// Whether ScaleLine only copies the line as it is (same resolution, output as long as the line).
+bool KeepsLines(const ScaleInput& in);
 
 // Bytes of a line of n pixels: n * B, or n / 8 for 1 bit per pixel; 64-bit.
 inline uint64_t LineBytes(int n, int bytesPerPixel) {

@@ -68,9 +68,13 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
         if (lastLine) *lastLine = 0;
         return true;
     };
+    // Lines kept as they come are read straight into the host's strip (finished there).
+    const bool straight = !sharpen && !g_FilmDoubleDepth && linescale::KeepsLines(scale);
     for (uint64_t i = 0; i < n;) {
         const uint32_t batch = RawBatch(readBytes, n - i);
-        if (!ReadRawLines(static_cast<DWORD>(readBytes), batch, managed, count, written, lastLine)) return 1;
+        if (!ReadRawLines(static_cast<DWORD>(readBytes), batch, managed, count, written, lastLine,
+                          straight ? out : nullptr))
+            return 1;
         for (uint32_t j = 0; j < batch; ++j, ++i) {
             const BYTE* raw = g_RawLineBuffer + j * readBytes;
             ++m_linesDone;
@@ -78,7 +82,7 @@ int CScannerDevice::ReadData(BYTE* buffer, DWORD size, DWORD* written, int* last
             if (m_linesDone + 1 >= m_totalLines) CloseProgress();
             if (cancelled()) return 1;
             if (!sharpen) {
-                linescale::ScaleLine(out, raw, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
+                if (!straight) linescale::ScaleLine(out, raw, scale, g_WorkBuffer[0], g_WorkBuffer[1], kWorkBufferSize);
                 finishLine(out);
                 out += outBytes;
                 count += static_cast<DWORD>(outBytes);

@@ -136,7 +136,7 @@ CDsAssistor::InfoGeometry CDsAssistor::AnswerImageGeometry(int f) {
     return g;
 }
 
-int CDsAssistor::ReadWholeImage(CScanParam* p) {
+int CDsAssistor::ReadWholeImage(CScanParam* p, uint32_t headroom) {
     const LldScanParameter& lld = p->block.lld;
     const WORD channels = lld.pixelType == 4 ? 3 : 1;
     WORD bits;
@@ -159,7 +159,7 @@ int CDsAssistor::ReadWholeImage(CScanParam* p) {
         // Whole-byte rows fill the block exactly: every row is written below (the rows the scanner
         // does not deliver are cleared), so the block needs no zero fill first.
         created = bits == 1 ? image.Create(channels, bits, width, height, xres, yres)
-                            : image.CreateForOverwrite(channels, bits, width, height, xres, yres);
+                            : image.CreateForOverwrite(channels, bits, width, height, xres, yres, headroom);
     } catch (...) {
         created = FALSE;
     }
@@ -318,7 +318,9 @@ TW_UINT16 CImageNativeXferHandler::Execute(TwainTriplet* t) {
                 ColorMatchBegin(ppl);
                 managed = true;
             }
-            ok = a->ReadWholeImage(&rec) != 0;
+            // Colour images are read with room for the bitmap's header, so that their block can
+            // become the bitmap.
+            ok = a->ReadWholeImage(&rec, depth == 24 ? xfer::DibHeaderBytes(24) : 0) != 0;
             if (ok) {
                 HGLOBAL dib = a->BuildDib();
                 if (dib) *handle = dib;

@@ -120,12 +120,12 @@ private:
     // Lines of readBytes each for one adapter call: at most wanted, and as many as fit the raw-line
     // buffer within a piece that keeps Cancel and the progress prompt.
     static uint32_t RawBatch(uint64_t readBytes, uint64_t wanted);
-    // Reads the next lines raw lines into the raw-line buffer in one adapter call (line j at
-    // j x readBytes), each narrowed to 8 bits in film double-depth mode and colour-corrected when
-    // asked. On a failing read the progress closes, the status is shown, *written and *lastLine
-    // are set for the caller's failure answer, and it returns false.
+    // Reads the next lines raw lines into the raw-line buffer (or into, which holds them) in one
+    // adapter call (line j at j x readBytes), each narrowed to 8 bits in film double-depth mode and
+    // colour-corrected when asked. On a failing read the progress closes, the status is shown,
+    // *written and *lastLine are set for the caller's failure answer, and it returns false.
     bool ReadRawLines(DWORD readBytes, uint32_t lines, bool colourManaged, DWORD count, DWORD* written,
-                      int* lastLine);
+                      int* lastLine, BYTE* into = nullptr);
     // PumpMessages after a line, when kPumpIntervalMs have passed since the last time (at once on
     // the scan's first line and once the user cancelled); 1 when the user cancelled the scan.
     int PumpDuringRead();

@@ -37,14 +37,19 @@ int CScannerDevice::ReadScan(BYTE* buffer, DWORD size, DWORD* written, int* last
     const bool colourManaged = !g_IsPreviewScan && (p.source != 2 || !m_param.block.negativeFilm) &&
                                (B == 1 || B == 3 || B == 6);
     linescale::ScaleInput scale{P, W, B, g_ScannedResolution, g_RequestedYResolution, g_ColumnDropPeriod};
+    // Lines kept as they come are read straight into the caller's buffer.
+    const bool straight = !g_FilmDoubleDepth && linescale::KeepsLines(scale);
     BYTE* out = buffer;
     DWORD count = 0;
     for (uint64_t i = 0; i < n;) {
         const uint32_t batch = RawBatch(readBytes, n - i);
-        if (!ReadRawLines(static_cast<DWORD>(readBytes), batch, colourManaged, count, written, lastLine)) return 1;
+        if (!ReadRawLines(static_cast<DWORD>(readBytes), batch, colourManaged, count, written, lastLine,
+                          straight ? out : nullptr))
+            return 1;
         for (uint32_t j = 0; j < batch; ++j, ++i) {
-            linescale::ScaleLine(out, g_RawLineBuffer + j * readBytes, scale, g_WorkBuffer[0], g_WorkBuffer[1],
-                                 kWorkBufferSize);
+            if (!straight)
+                linescale::ScaleLine(out, g_RawLineBuffer + j * readBytes, scale, g_WorkBuffer[0], g_WorkBuffer[1],
+                                     kWorkBufferSize);
             out += outBytes;
             count += static_cast<DWORD>(outBytes);
             if (written) *written = count;
@@ -71,9 +76,10 @@ uint32_t CScannerDevice::RawBatch(uint64_t readBytes, uint64_t wanted) {
 }
 
 bool CScannerDevice::ReadRawLines(DWORD readBytes, uint32_t lines, bool colourManaged, DWORD count, DWORD* written,
-                                  int* lastLine) {
+                                  int* lastLine, BYTE* into) {
+    if (!into) into = g_RawLineBuffer;
     BYTE state = 0;
-    const BYTE status = static_cast<BYTE>(m_ReadScan(&state, g_RawLineBuffer, readBytes * lines));
+    const BYTE status = static_cast<BYTE>(m_ReadScan(&state, into, readBytes * lines));
     if (status != 0) {
         // A scanner that stopped answering holds the read until the library gives up on it; when
         // the user pressed Cancel meanwhile, the scan ends as cancelled, without a message.
@@ -85,7 +91,7 @@ bool CScannerDevice::ReadRawLines(DWORD readBytes, uint32_t lines, bool colourMa
         return false;
     }
     for (uint32_t j = 0; j < lines; ++j) {
-        BYTE* line = g_RawLineBuffer + uint64_t(j) * readBytes;
+        BYTE* line = into + uint64_t(j) * readBytes;
         if (g_FilmDoubleDepth) linescale::NarrowTo8Bits(line, readBytes);
         if (colourManaged) ColorMatchLine(line, m_linesDone + static_cast<int>(j));
     }

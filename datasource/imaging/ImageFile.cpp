@@ -14,6 +14,9 @@ uint32_t Get32le(const BYTE* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
+// Bytes of bitmap rows written to the file at a time.
+constexpr uint64_t kBmpPieceBytes = 256 * 1024;
+
 void Put16(BYTE* p, uint32_t v) {
     p[0] = static_cast<BYTE>(v);
     p[1] = static_cast<BYTE>(v >> 8);
@@ -192,20 +195,25 @@ int CImageFile::WriteBmp(const CScanImage* image, IImageStream* file) {
         }
         if (!file->Write(table.data(), table.size())) return 1;
     }
-    std::vector<BYTE> row(static_cast<size_t>(rowLen));
+    // Rows go out a piece of whole rows at a time (up to 256 KiB, at least one row).
+    const uint64_t fit = rowLen ? kBmpPieceBytes / rowLen : 1;
+    const size_t pieceRows = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(fit, uint64_t(height))));
+    std::vector<BYTE> piece(static_cast<size_t>(rowLen) * pieceRows);
+    size_t inPiece = 0;
     const BYTE* s = image->GetBits();
     for (int32_t k = 0; k < height; ++k) {
         const uint64_t y = static_cast<uint64_t>(height - 1 - k);
-        std::fill(row.begin(), row.end(), BYTE(0));
+        BYTE* const row = piece.data() + inPiece * static_cast<size_t>(rowLen);
+        std::fill(row, row + rowLen, BYTE(0));
         switch (depth) {
-        case 1: case 4: PackRow(row.data(), s, W * y, W, depth); break;
-        case 8: std::memcpy(row.data(), s + W * y, static_cast<size_t>(W)); break;
+        case 1: case 4: PackRow(row, s, W * y, W, depth); break;
+        case 8: std::memcpy(row, s + W * y, static_cast<size_t>(W)); break;
         case 16: {
             const BYTE* p = s + 2 * W * y;
             for (uint64_t x = 0; x < W; ++x) row[x] = p[2 * x + 1];
             break;
         }
-        case 24: z58img::SwapRedBlue(row.data(), s + 3 * W * y, W); break;
+        case 24: z58img::SwapRedBlue(row, s + 3 * W * y, W); break;
         case 48: {
             const BYTE* p = s + 6 * W * y;
             for (uint64_t x = 0; x < W; ++x) {
@@ -216,7 +224,10 @@ int CImageFile::WriteBmp(const CScanImage* image, IImageStream* file) {
             break;
         }
         }
-        if (!file->Write(row.data(), row.size())) return 1;
+        if (++inPiece == pieceRows || k + 1 == height) {
+            if (!file->Write(piece.data(), inPiece * static_cast<size_t>(rowLen))) return 1;
+            inPiece = 0;
+        }
     }
     return file->SetEnd() ? 0 : 1;
 }

@@ -48,12 +48,12 @@ BOOL CScanImage::Create(WORD channels, WORD bitsPerChannel, LONG width, LONG hei
 }
 
 BOOL CScanImage::CreateForOverwrite(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
-                                    LONG yResolution) {
-    return CreateImage(channels, bitsPerChannel, width, height, xResolution, yResolution, false);
+                                    LONG yResolution, uint32_t headroom) {
+    return CreateImage(channels, bitsPerChannel, width, height, xResolution, yResolution, false, headroom);
 }
 
 BOOL CScanImage::CreateImage(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
-                             LONG yResolution, bool zeroFill) {
+                             LONG yResolution, bool zeroFill, uint32_t headroom) {
     delete[] m_palette;
     m_palette = nullptr;
     FreeBits();
@@ -64,7 +64,7 @@ BOOL CScanImage::CreateImage(WORD channels, WORD bitsPerChannel, LONG width, LON
     m_bitsPerChannel = bitsPerChannel;
     m_channels = channels;
     CreatePalette();
-    return AllocBlock(zeroFill);
+    return AllocBlock(zeroFill, headroom);
 }
 
 BOOL CScanImage::CreatePalette() {
@@ -77,11 +77,11 @@ BOOL CScanImage::CreatePalette() {
 
 BOOL CScanImage::AllocBits() { return AllocBlock(true); }
 
-BOOL CScanImage::AllocBlock(bool zeroFill) {
+BOOL CScanImage::AllocBlock(bool zeroFill, uint32_t headroom) {
     FreeBits();
     const uint64_t size = BlockSize(GetDepth(), m_width, m_height, "CScanImage::AllocBits");
-    if (size == 0) return FALSE;
-    HGLOBAL h = GlobalAlloc(zeroFill ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE, static_cast<SIZE_T>(size));
+    if (size == 0 || size + headroom > kMaxBlockBytes) return FALSE;
+    HGLOBAL h = GlobalAlloc(zeroFill ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE, static_cast<SIZE_T>(size + headroom));
     if (!h) return FALSE;
     BYTE* p = static_cast<BYTE*>(GlobalLock(h));
     if (!p) {
@@ -89,7 +89,8 @@ BOOL CScanImage::AllocBlock(bool zeroFill) {
         return FALSE;
     }
     m_samplesHandle = h;
-    m_samples = p;
+    m_samples = p + headroom;
+    m_headroom = headroom;
     return TRUE;
 }
 
@@ -100,8 +101,9 @@ BOOL CScanImage::ShrinkTo(LONG width, LONG height) {
     m_height = height;
     // A smaller movable block keeps its contents; when it cannot be resized the larger one stays.
     GlobalUnlock(m_samplesHandle);
-    if (HGLOBAL h = GlobalReAlloc(m_samplesHandle, static_cast<SIZE_T>(size), GMEM_MOVEABLE)) m_samplesHandle = h;
-    m_samples = static_cast<BYTE*>(GlobalLock(m_samplesHandle));
+    if (HGLOBAL h = GlobalReAlloc(m_samplesHandle, static_cast<SIZE_T>(size + m_headroom), GMEM_MOVEABLE))
+        m_samplesHandle = h;
+    m_samples = static_cast<BYTE*>(GlobalLock(m_samplesHandle)) + m_headroom;
     return TRUE;
 }
 
@@ -112,6 +114,16 @@ void CScanImage::FreeBits() {
     }
     m_samplesHandle = nullptr;
     m_samples = nullptr;
+    m_headroom = 0;
+}
+
+HGLOBAL CScanImage::ReleaseBlock() {
+    HGLOBAL h = m_samplesHandle;
+    if (h) GlobalUnlock(h);
+    m_samplesHandle = nullptr;
+    m_samples = nullptr;
+    m_headroom = 0;
+    return h;
 }
 
 void CScanImage::FreeDisplayRows() {
@@ -137,6 +149,7 @@ BOOL CScanImage::Free() {
 void CScanImage::SwapContents(CScanImage& o) noexcept {
     std::swap(m_samplesHandle, o.m_samplesHandle);
     std::swap(m_samples, o.m_samples);
+    std::swap(m_headroom, o.m_headroom);
     std::swap(m_palette, o.m_palette);
     std::swap(m_displayInfo, o.m_displayInfo);
     std::swap(m_displayHandle, o.m_displayHandle);

@@ -46,8 +46,16 @@ public:
                         LONG yResolution);
     // As Create, but the samples are not zero-filled: for a caller that writes every sample before
     // the image is used (a working copy, a turned, cut or scaled image, a decoded file).
+    // headroom: bytes the block keeps free before the samples (for a header the block may become,
+    // see ReleaseBlock).
     BOOL CreateForOverwrite(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
-                            LONG yResolution);
+                            LONG yResolution, uint32_t headroom = 0);
+    // Bytes free before the samples in their block (0 unless created with headroom).
+    uint32_t GetHeadroom() const { return m_samples ? m_headroom : 0; }
+    // Hands the whole sample block (headroom and samples, unlocked) to the caller, who frees it; the
+    // image keeps its channels, bits, size, resolutions and palette, without samples. Null when the
+    // image has none.
+    HGLOBAL ReleaseBlock();
     virtual BYTE* GetBits() const { return m_samples; }
     virtual BYTE* GetPalette() const { return m_palette; }
     virtual WORD GetChannels() const { return m_channels; }
@@ -89,8 +97,8 @@ public:
 private:
     void Init();
     BOOL CreateImage(WORD channels, WORD bitsPerChannel, LONG width, LONG height, LONG xResolution,
-                     LONG yResolution, bool zeroFill);
-    BOOL AllocBlock(bool zeroFill);
+                     LONG yResolution, bool zeroFill, uint32_t headroom = 0);
+    BOOL AllocBlock(bool zeroFill, uint32_t headroom = 0);
     BOOL CreatePalette();
     void FreeBits();
     void FreeDisplayRows();
@@ -99,6 +107,7 @@ private:
 
     HGLOBAL m_samplesHandle = nullptr;
     BYTE* m_samples = nullptr;
+    uint32_t m_headroom = 0;
     BYTE* m_palette = nullptr;
     BYTE* m_displayInfo = nullptr;
     HGLOBAL m_displayHandle = nullptr;

@@ -83,6 +83,64 @@ TEST(Bitmap, RotationsTurnImagesClockwiseAndBack) {
         }
 }
 
+// Colour bitmaps filled into a second block and made in the image's own block: every pixel of the
+// bitmap, bottom-up in blue, green, red, against the image's samples; widths of whole 16-pixel
+// groups and with a tail, odd and even heights, upright and turned half way.
+TEST(Bitmap, ColourBitmapsInTheirOwnBlockAndInASecondOne) {
+    auto sample = [](uint32_t x, uint32_t y, int c) { return BYTE(x * 7 + y * 13 + c * 101 + 1); };
+    const struct {
+        uint32_t w, h;
+    } sizes[] = {{68, 3}, {64, 4}, {20, 1}, {61, 3}};
+    for (const auto& z : sizes)
+        for (int rotation : {0, 2})
+            for (bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << z.w << " x " << z.h << ", rotation " << rotation
+                                                << (inPlace ? ", own block" : ", second block"));
+                CScanImage im;
+                ASSERT_TRUE(im.CreateForOverwrite(3, 8, LONG(z.w), LONG(z.h), 300, 300, inPlace ? 40 : 0));
+                for (uint32_t y = 0; y < z.h; ++y)
+                    for (uint32_t x = 0; x < z.w; ++x)
+                        for (int c = 0; c < 3; ++c) im.GetBits()[(y * z.w + x) * 3 + c] = sample(x, y, c);
+                const bool fits = inPlace && z.w % 4 == 0;  // rows of 61 pixels need padding
+                ASSERT_EQ(xfer::DibFitsInPlace(im, rotation), fits);
+                if (inPlace && !fits) continue;
+                const size_t size = size_t(xfer::DibSize(im, rotation));
+                std::vector<BYTE> b;
+                if (inPlace) {
+                    xfer::MakeDibInPlace(im, rotation);
+                    const BYTE* block = im.GetBits() - 40;
+                    b.assign(block, block + size);
+                    ASSERT_EQ(size, 40 + im.GetBlockSize());
+                } else {
+                    b = Dib(im, rotation, 0);
+                }
+                ASSERT_EQ(Header(b).biWidth, LONG(z.w));
+                ASSERT_EQ(Header(b).biHeight, LONG(z.h));
+                EXPECT_EQ(Header(b).biBitCount, 24);
+                const uint32_t rowLen = (z.w * 3 + 3) / 4 * 4;
+                ASSERT_EQ(size, 40 + rowLen * z.h);
+                int wrong = 0;
+                for (uint32_t k = 0; k < z.h; ++k)
+                    for (uint32_t x = 0; x < z.w; ++x) {
+                        // Bitmap row k from the bottom: upright, image row h - 1 - k; turned, image
+                        // row k read from the right.
+                        const uint32_t sy = rotation == 0 ? z.h - 1 - k : k, sx = rotation == 0 ? x : z.w - 1 - x;
+                        const BYTE* px = b.data() + 40 + k * rowLen + x * 3;
+                        for (int c = 0; c < 3; ++c)
+                            if (px[c] != sample(sx, sy, 2 - c) && ++wrong < 5)
+                                ADD_FAILURE() << "row " << k << " pixel " << x << " byte " << c;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+    CScanImage im;
+    ASSERT_TRUE(im.CreateForOverwrite(3, 8, 8, 2, 300, 300, 40));
+    EXPECT_FALSE(xfer::DibFitsInPlace(im, 1)) << "a quarter turn moves pixels across rows";
+    ASSERT_TRUE(im.CreateForOverwrite(3, 8, 8, 2, 300, 300));
+    EXPECT_FALSE(xfer::DibFitsInPlace(im, 0)) << "no room for the header";
+    ASSERT_TRUE(im.CreateForOverwrite(1, 8, 8, 2, 300, 300, 40));
+    EXPECT_FALSE(xfer::DibFitsInPlace(im, 0)) << "grey bitmaps carry a colour table";
+}
+
 TEST(Bitmap, OneBitMirrorsReverseBytesAndBits) {
     CScanImage im;
     ASSERT_TRUE(im.Create(1, 1, 24, 2, 300, 300));

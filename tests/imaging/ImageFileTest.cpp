@@ -39,8 +39,12 @@ const Size kSizes[] = {{1, 1}, {5, 3}, {8, 2}, {10, 3}, {33, 7}};
 
 TEST(ImageFile, BmpRoundTripIsBitExact) {
     struct Depth { WORD ch, bits; } depths[] = {{1, 1}, {1, 4}, {1, 8}, {3, 8}};
+    // Beside the small sizes, one whose rows go out in several pieces of the writer's, the last
+    // one short (and padded rows at 8 and 24 bits).
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({1001, 700});
     for (const auto& d : depths)
-        for (const auto& s : kSizes) {
+        for (const auto& s : sizes) {
             auto img = MakeImage(d.ch, d.bits, s.w, s.h, static_cast<unsigned>(s.w * 31 + d.bits));
             CMemoryImageStream f;
             CImageFile codec;

@@ -72,6 +72,35 @@ TEST(ScanImage, CloneCopiesPaletteAndWholeBlock) {
     EXPECT_EQ(img.GetBlockSize(), 24u);
 }
 
+// Room before the samples: kept through a shrink, and handed over with the block, after which the
+// image keeps its form without samples.
+TEST(ScanImage, HeadroomBeforeTheSamplesGoesWithTheReleasedBlock) {
+    CScanImage img;
+    ASSERT_TRUE(img.CreateForOverwrite(3, 8, 4, 3, 300, 300, 40));
+    EXPECT_EQ(img.GetHeadroom(), 40u);
+    EXPECT_EQ(img.GetBlockSize(), 36u);
+    for (int i = 0; i < 36; ++i) img.GetBits()[i] = BYTE(i + 1);
+    ASSERT_TRUE(img.ShrinkTo(4, 2));
+    EXPECT_EQ(img.GetHeadroom(), 40u);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(img.GetBits()[i], i + 1);
+    HGLOBAL h = img.ReleaseBlock();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(img.GetBits(), nullptr);
+    EXPECT_EQ(img.GetHeadroom(), 0u);
+    EXPECT_EQ(img.GetDepth(), 24);
+    EXPECT_EQ(img.GetWidth(), 4);
+    EXPECT_EQ(img.GetHeight(), 2);
+    EXPECT_GE(GlobalSize(h), SIZE_T(64));
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(p[40 + i], i + 1);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_EQ(img.ReleaseBlock(), nullptr) << "nothing left to hand over";
+    ASSERT_TRUE(img.Create(3, 8, 2, 2, 1, 1));
+    EXPECT_EQ(img.GetHeadroom(), 0u) << "a new block has none unless asked";
+}
+
 namespace {
 const DisplayInfoHeader& Header(const CScanImage& img) {
     return *reinterpret_cast<const DisplayInfoHeader*>(img.GetDisplayInfo());

@@ -344,7 +344,8 @@ void CScanProgress::Show(int warmUp) {
         ::SetWindowPos(m_dialog->m_hWnd, HWND_NOTOPMOST, x, y, kWidth, kHeight, SWP_NOACTIVATE);
     }
     HWND dialog = m_dialog->m_hWnd;
-    ::ShowWindow(dialog, SW_SHOW);
+    // The face's controls are set before the window shows, so that no mix of two faces is seen
+    // (the new window's Cancel button beside the warm-up text).
     const bool warm = warmUp != 0;
     ShowControl(dialog, IDC_WARMUP_LABEL, warm);
     ShowControl(dialog, IDC_PROGRESS_BAR, !warm);
@@ -354,6 +355,7 @@ void CScanProgress::Show(int warmUp) {
     ShowControl(dialog, IDC_PROGRESS_CANCEL, !warm);
     if (warm)
         if (HWND cancel = GetDlgItem(dialog, IDC_PROGRESS_CANCEL)) EnableWindow(cancel, FALSE);
+    ::ShowWindow(dialog, SW_SHOW);
     g_ProgressWarmUpFace = warm ? 1 : 0;
     PumpWaitingMessages();
     if (!m_dialog->GetSafeHwnd()) return;  // closed by a message handled meanwhile
