@@ -103,7 +103,8 @@ BOOL CScanImage::ShrinkTo(LONG width, LONG height) {
     GlobalUnlock(m_samplesHandle);
     if (HGLOBAL h = GlobalReAlloc(m_samplesHandle, static_cast<SIZE_T>(size + m_headroom), GMEM_MOVEABLE))
         m_samplesHandle = h;
-    m_samples = static_cast<BYTE*>(GlobalLock(m_samplesHandle)) + m_headroom;
+    BYTE* p = static_cast<BYTE*>(GlobalLock(m_samplesHandle));
+    m_samples = p ? p + m_headroom : nullptr;
     return TRUE;
 }
 
