@@ -44,6 +44,20 @@ public:
         return rows;
     }
 
+    // The same once the list is painted: at least `least` rows, found alike in two screenshots in a
+    // row (the preview's repaints repaint the list as well, and a screenshot may fall between its
+    // background and its items).
+    std::vector<int> ShownIconRows(HWND list, unsigned bitmap, unsigned hover, size_t least) const {
+        std::vector<int> rows, last;
+        WaitUntil([&] {
+            rows = IconRows(list, bitmap, hover);
+            const bool same = rows.size() >= least && rows == last;
+            last = rows;
+            return same;
+        }, 3000);
+        return rows;
+    }
+
     // The list scrolled to its top (SB_TOP) or bottom; item icons then lie at known rows.
     void ScrollList(HWND list, int code) {
         PostMessage(list, WM_VSCROLL, code, 0);
@@ -85,7 +99,7 @@ public:
     // Deletes the last job: the lowest delete icon with the list at its bottom.
     void DeleteLast(HWND list) {
         ScrollList(list, SB_BOTTOM);
-        const std::vector<int> rows = IconRows(list, kDeleteIcon, kDeleteHover);
+        const std::vector<int> rows = ShownIconRows(list, kDeleteIcon, kDeleteHover, 1);
         ASSERT_FALSE(rows.empty());
         ClickIcon(list, rows.back(), kDeleteHover);
     }
@@ -144,11 +158,17 @@ TEST_F(MultiScanWindow, EightJobsAtMostDeletedOneByOneAndThreeScannedInOnePass) 
     EXPECT_TRUE(WaitUntil([&] { return IconRows(list, kDeleteIcon) == std::vector<int>{93}; }, 5000));
     {
         MoveMouse(GetDesktopWindow(), 1, 1);
+        // (The panel's face has its signature in the corner its rounded shape cuts away; a
+        // portrait thumbnail leaves the frame's corner, and so its signature, uncovered.) The
+        // pointer's leaving repaints the list: its face is taken once that is done.
+        auto faceShown = [&](const Screenshot& s) {
+            return ShowsSignature(s, panel, 45, 420, kAddFace, "en") && ShowsSignature(s, list, 8, 32, kThumbFrame, "en") &&
+                   ShowsSignature(s, list, 100, 33, kInfoIcon, "en") && s.At(list, 100, 183) == kItemBackground;
+        };
+        WaitUntil([&] { return faceShown(Screenshot::OfWindow(panel)); }, 5000);
         const Screenshot shot = Screenshot::OfWindow(panel);
         shot.Save(ArtefactPath("multiscan-first-job-en.bmp"));
-        // (The panel's face has its signature in the corner its rounded shape cuts away.)
         EXPECT_TRUE(ShowsSignature(shot, panel, 45, 420, kAddFace, "en"));
-        // A portrait thumbnail leaves the frame's corner (and so its signature) uncovered.
         EXPECT_TRUE(ShowsSignature(shot, list, 8, 32, kThumbFrame, "en"));
         EXPECT_TRUE(ShowsSignature(shot, list, 100, 33, kInfoIcon, "en"));
         EXPECT_EQ(shot.At(list, 100, 183), kItemBackground) << "no second item";
@@ -177,14 +197,14 @@ TEST_F(MultiScanWindow, EightJobsAtMostDeletedOneByOneAndThreeScannedInOnePass) 
     // current (third) job back into view there.
     ScrollList(list, SB_BOTTOM);
     {
-        const std::vector<int> rows = IconRows(list, kDeleteIcon, kDeleteHover);
+        const std::vector<int> rows = ShownIconRows(list, kDeleteIcon, kDeleteHover, 1);
         ASSERT_FALSE(rows.empty());
         EXPECT_TRUE(OutlinedAt(list, rows.back() - 93)) << "the third job selected";
     }
 
     // The second job's information: number, resolution and descreen; the panel waits meanwhile.
     ScrollList(list, SB_BOTTOM);
-    const std::vector<int> infoRows = IconRows(list, kInfoIcon, kInfoHover);
+    const std::vector<int> infoRows = ShownIconRows(list, kInfoIcon, kInfoHover, 2);
     ASSERT_GE(infoRows.size(), 2u);
     ClickIcon(list, infoRows.back() - 150, kInfoHover);
     HWND popup = nullptr;
@@ -220,7 +240,7 @@ TEST_F(MultiScanWindow, EightJobsAtMostDeletedOneByOneAndThreeScannedInOnePass) 
 
     // The second job deleted below the selected third: the same job stays selected, now second.
     ScrollList(list, SB_BOTTOM);
-    const std::vector<int> deleteRows = IconRows(list, kDeleteIcon, kDeleteHover);
+    const std::vector<int> deleteRows = ShownIconRows(list, kDeleteIcon, kDeleteHover, 2);
     ASSERT_GE(deleteRows.size(), 2u);
     ClickIcon(list, deleteRows.back() - 150, kDeleteHover);
     MoveMouse(GetDesktopWindow(), 1, 1);

@@ -180,9 +180,15 @@ void MouseButton(bool down, bool right) {
 
 void Settle(HWND window) {
     // A thread answers sent messages before it takes its input, so the second of two answers
-    // comes after the input queued before the first was taken and dispatched.
+    // comes after the input queued before the first was taken and dispatched. Each answer is
+    // waited for: on a loaded machine the thread can be busy for seconds, and a posted or sent
+    // message that follows must not overtake the input still queued (20 s in all).
     DWORD_PTR r = 0;
-    for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
+    const DWORD start = GetTickCount();
+    for (int answers = 0; answers < 2;) {
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r)) ++answers;
+        else if (!IsWindow(window) || GetTickCount() - start > 20000) break;
+    }
 }
 
 // The pointer moved to the window's point and held there: on a busy display the X server can
