@@ -109,13 +109,7 @@ BOOL CScanImage::ShrinkTo(LONG width, LONG height) {
 }
 
 void CScanImage::FreeBits() {
-    if (m_samplesHandle) {
-        GlobalUnlock(m_samplesHandle);
-        GlobalFree(m_samplesHandle);
-    }
-    m_samplesHandle = nullptr;
-    m_samples = nullptr;
-    m_headroom = 0;
+    if (HGLOBAL h = ReleaseBlock()) GlobalFree(h);
 }
 
 HGLOBAL CScanImage::ReleaseBlock() {
