@@ -355,7 +355,9 @@ bool ScanDataPump::Take(void* destination, uint32_t length) {
 bool ScanDataPump::TakeInto(BYTE* destination, uint32_t length, uint32_t waitRounds) {
     if (!ring_ || length > ringSize_) return false;  // never report uncopied bytes as data
     if (length == 0) return true;
-    if (filled_.load() == 0 && remaining_.load() == 0) {
+    // Remaining first: the reader raises the count before it lowers remaining, so a piece that
+    // lands between the two loads is seen in the count.
+    if (remaining_.load() == 0 && filled_.load() == 0) {
         memset(destination, 0, length);
         return true;
     }

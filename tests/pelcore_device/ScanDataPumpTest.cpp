@@ -273,6 +273,31 @@ TEST(ScanDataPump, NotThreadedReadsStraightIntoTheRing) {
 
 // Many short scans, ended normally, by a read error and in the middle: no thread outlives its
 // scan and nothing leaks (the sanitizers watch).
+// A short scan comes in one piece, often while the first take is looking at the counts: it must
+// read the stream, never an empty one.
+TEST(ScanDataPump, AScanInOnePieceIsReadWhileItArrives) {
+    const uint32_t b = 12, n = 5, lines = 3;
+    for (int cycle = 0; cycle < 2000; ++cycle) {
+        ScriptedLink link;
+        ScanDataPump pump(&link);
+        ASSERT_TRUE(pump.AllocateRingBytes(4000, 24 * b));
+        pump.SetRealignment(cycle & 1 ? 2 : 0, 0, 0, 0, 3);
+        ASSERT_TRUE(pump.SetLineBuffers(cycle & 1 ? n : 0, b));
+        ASSERT_TRUE(pump.StartReader(b, lines, true));
+        std::vector<uint8_t> out(b);
+        if (cycle & 1) {
+            // Colour rows two lines apart: red from line j, green from j + 2, blue from j + 4.
+            ASSERT_TRUE(pump.TakeColourLine8(out.data(), b));
+            for (uint32_t at = 0; at < b; ++at)
+                ASSERT_EQ(out[at], StreamByte((at % 3) * 2 * b + at)) << "cycle " << cycle << " byte " << at;
+        } else {
+            ASSERT_TRUE(pump.TakeLine(out.data(), b));
+            for (uint32_t at = 0; at < b; ++at) ASSERT_EQ(out[at], StreamByte(at)) << "cycle " << cycle << " byte " << at;
+        }
+        EXPECT_TRUE(pump.StopReader(1000));
+    }
+}
+
 TEST(ScanDataPump, SoakOfShortScans) {
     ScriptedLink link;
     ScanDataPump pump(&link);
