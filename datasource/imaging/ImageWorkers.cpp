@@ -68,10 +68,11 @@ constexpr unsigned kEndWaitMs = 5000;  // the last close waits this long for the
 constexpr unsigned kJobWaitMs = 100;   // one wait of a split for its team threads' parts
 
 std::atomic<unsigned> g_scopes{0};  // open worker scopes
+std::atomic<bool> g_eventWaits{false};  // set by a test: events even where address waits exist
 constexpr size_t kMaxWakes = 2 * kMaxProcessors + 2;  // waiters of one condition at most
 
 #ifdef _WIN32
-// Critical sections and semaphores: the primitives every supported Windows has.
+// Critical sections and events: the primitives every supported Windows has.
 class Lock {
 public:
     // A contended lock spins a little before it waits (it is held only briefly).
@@ -87,24 +88,76 @@ private:
     CRITICAL_SECTION m_lock;
     bool m_kept = false;
 };
-// A condition: each waiter (holding the lock) waits on an auto-reset event of its own, listed
-// here; a wake takes listed events off the list (under the lock) and sets them. (One semaphore for
-// all would let a thread that waits again take the count released for another, which then sleeps
-// through the wake.) A waiter that timed out as it was woken finds its event set once more, which
-// only makes its next wait return early (waits re-check).
+
+// Address waits (Windows 8 and later), looked up at run time: Wine keeps them inside the process,
+// where each event operation is a request to its server. Systems without them wait on events.
+using WaitOnAddressFn = BOOL(WINAPI*)(volatile void*, void*, SIZE_T, DWORD);
+using WakeByAddressFn = void(WINAPI*)(void*);
+struct AddressWaitCalls {
+    WaitOnAddressFn wait = nullptr;
+    WakeByAddressFn wake = nullptr;
+};
+AddressWaitCalls FindAddressWaits() {
+    // Modules every process of such a system has loaded already (no reference taken, none to let go).
+    for (const wchar_t* name : {L"kernelbase.dll", L"api-ms-win-core-synch-l1-2-0.dll"}) {
+        const HMODULE m = GetModuleHandleW(name);
+        if (!m) continue;
+        AddressWaitCalls c;
+        c.wait = reinterpret_cast<WaitOnAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WaitOnAddress")));
+        c.wake = reinterpret_cast<WakeByAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WakeByAddressSingle")));
+        if (c.wait && c.wake) return c;
+    }
+    return {};
+}
+const AddressWaitCalls& AddressWaits() {
+    static const AddressWaitCalls calls = FindAddressWaits();
+    return calls;
+}
+bool WaitByAddress() { return !g_eventWaits.load() && AddressWaits().wait; }
+
+// One waiting thread's wake: an auto-reset event, or a word that the wake sets to 1 and the wait
+// takes back to 0 (the same as the event's state). Lives until no wake can be set on it any more.
+struct Waiter {
+    HANDLE event = nullptr;
+    volatile LONG word = 0;
+
+    // True when woken before ms passed (a wake set before the wait counts).
+    bool WaitWord(unsigned ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (InterlockedExchange(&word, 0)) return true;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            LONG unset = 0;  // returns at a wake, at the timeout, or at once when the word is set
+            AddressWaits().wait(&word, &unset, sizeof unset, static_cast<DWORD>(left));
+        }
+    }
+    void SetWord() {
+        InterlockedExchange(&word, 1);
+        AddressWaits().wake(const_cast<LONG*>(&word));
+    }
+};
+
+// A condition: each waiter (holding the lock) waits on a wake of its own, listed here with the way
+// it waits; a wake takes listed waiters off the list (under the lock) and sets their wakes. (One
+// semaphore for all would let a thread that waits again take the count released for another,
+// which then sleeps through the wake.) A waiter that timed out as it was woken finds its wake set
+// once more, which only makes its next wait return early (waits re-check).
 class Cond {
 public:
     Cond() { m_waiters.reserve(kMaxWaiters); }
-    using Event = HANDLE;
+    using Event = Waiter*;
     // False when the wait timed out.
     bool Wait(Lock& lock, unsigned ms, Event own) {
-        if (!own || m_waiters.size() >= kMaxWaiters) return false;
-        m_waiters.push_back(own);  // within the reserve: no allocation
+        const bool byAddress = WaitByAddress();
+        if (!own || (!byAddress && !own->event) || m_waiters.size() >= kMaxWaiters) return false;
+        m_waiters.push_back({own, byAddress});  // within the reserve: no allocation
         lock.unlock();
-        const bool woken = WaitForSingleObject(own, ms) == WAIT_OBJECT_0;
+        const bool woken = byAddress ? own->WaitWord(ms) : WaitForSingleObject(own->event, ms) == WAIT_OBJECT_0;
         lock.lock();
         for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it)
-            if (*it == own) {
+            if (it->waiter == own) {
                 m_waiters.erase(it);
                 break;
             }
@@ -112,35 +165,54 @@ public:
     }
     void WakeAll() { Wakes(*this, m_waiters.size()).Set(); }
     // Up to n waiters taken off the list (under the lock), the latest first (the likeliest to be
-    // still on a processor); Set() wakes them, best after the lock is let go (each wake is a
+    // still on a processor); Set() wakes them, best after the lock is let go (an event's wake is a
     // request to Wine's server, which other threads should not wait for).
     class Wakes {
     public:
         Wakes(Cond& c, size_t n) {
             for (; m_n < n && m_n < kMaxWakes && !c.m_waiters.empty(); ++m_n) {
-                m_events[m_n] = c.m_waiters.back();
+                m_entries[m_n] = c.m_waiters.back();
                 c.m_waiters.pop_back();
             }
         }
         void Set() {
-            for (size_t i = 0; i < m_n; ++i) SetEvent(m_events[i]);
+            for (size_t i = 0; i < m_n; ++i)
+                if (m_entries[i].byAddress) m_entries[i].waiter->SetWord();
+                else SetEvent(m_entries[i].waiter->event);
             m_n = 0;
         }
     private:
-        HANDLE m_events[kMaxWakes];
+        struct Entry {
+            Waiter* waiter;
+            bool byAddress;
+        };
+        Entry m_entries[kMaxWakes];
         size_t m_n = 0;
+        friend class Cond;
     };
     void Keep() {}
 
 private:
     static constexpr size_t kMaxWaiters = kMaxWakes;
-    std::vector<HANDLE> m_waiters;
+    std::vector<Wakes::Entry> m_waiters;
 };
-HANDLE NewEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
+// A team thread's waiter, with its event for waits on events; nullptr when none could be made.
+Waiter* NewWaiter() {
+    Waiter* w = new (std::nothrow) Waiter;
+    if (w && !(w->event = CreateEventW(nullptr, FALSE, FALSE, nullptr))) {
+        delete w;
+        w = nullptr;
+    }
+    return w;
+}
+void DeleteWaiter(Waiter* w) {
+    CloseHandle(w->event);
+    delete w;
+}
 struct TeamThread {
     DWORD id;
     HANDLE handle;
-    HANDLE event;  // its waits'
+    Waiter* waiter;  // its waits'
 };
 #else
 class Lock {
@@ -236,7 +308,7 @@ struct Team {
     std::atomic<unsigned> setting{0};   // wakes taken off a list and not yet set
     bool busy = false;    // a split owns the team
 #ifdef _WIN32
-    HANDLE callerEvent = NewEvent();  // the waits of the split that owns the team
+    Waiter* callerEvent = NewWaiter();  // the waits of the split that owns the team
     DWORD growerId = 0;               // the team thread that starts the others
 #else
     std::nullptr_t callerEvent = nullptr;
@@ -250,10 +322,10 @@ struct Team {
 #ifdef _WIN32
         for (auto& e : threads) {
             CloseHandle(e.handle);
-            if (!waiting) CloseHandle(e.event);
+            if (!waiting) DeleteWaiter(e.waiter);
         }
         threads.clear();
-        if (callerEvent) CloseHandle(callerEvent);
+        if (callerEvent && !waiting) DeleteWaiter(callerEvent);
 #else
         for (auto& e : threads)
             if (e.thread.joinable()) e.thread.detach();
@@ -267,7 +339,9 @@ struct Team {
 };
 Team g_team;
 
-constexpr unsigned kIdleWaitMs = 1000;  // a waiting team thread looks again at least this often
+// A waiting team thread looks again at least this often (a test may make it shorter).
+constexpr unsigned kIdleWaitMs = 1000;
+std::atomic<unsigned> g_idleWaitMs{kIdleWaitMs};
 
 unsigned TeamSize() { return static_cast<unsigned>(Processors() - 1); }
 
@@ -374,7 +448,7 @@ void TeamLoop(Team& t, bool grow, Cond::Event own) {
             continue;
         }
         if (t.ending) break;
-        t.wake.Wait(t.lock, kIdleWaitMs, own);  // a job or the scope's end wakes it
+        t.wake.Wait(t.lock, g_idleWaitMs.load(), own);  // a job or the scope's end wakes it
     }
     --t.live;
     t.change.WakeAll();
@@ -382,12 +456,12 @@ void TeamLoop(Team& t, bool grow, Cond::Event own) {
 }
 
 #ifdef _WIN32
-DWORD WINAPI TeamThreadMain(void* event) {
+DWORD WINAPI TeamThreadMain(void* waiter) {
     Team& t = g_team;
     t.lock.lock();
     const bool grow = t.growerId == GetCurrentThreadId();
     t.lock.unlock();
-    TeamLoop(t, grow, static_cast<HANDLE>(event));
+    TeamLoop(t, grow, static_cast<Waiter*>(waiter));
     return 0;
 }
 #endif
@@ -401,22 +475,22 @@ bool StartTeamThread(Team& t, bool grow) {
     } catch (...) {
         return false;
     }
-    HANDLE event = NewEvent();
-    if (!event) return false;
+    Waiter* waiter = NewWaiter();
+    if (!waiter) return false;
     DWORD id = 0;
-    HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, event, CREATE_SUSPENDED, &id);
+    HANDLE h = CreateThread(nullptr, 0, TeamThreadMain, waiter, CREATE_SUSPENDED, &id);
     if (!h) {
-        CloseHandle(event);
+        DeleteWaiter(waiter);
         return false;
     }
     t.lock.lock();
     try {
-        t.threads.push_back({id, h, event});
+        t.threads.push_back({id, h, waiter});
     } catch (...) {
         t.lock.unlock();
         TerminateThread(h, 0);  // never ran: suspended since its start
         CloseHandle(h);
-        CloseHandle(event);
+        DeleteWaiter(waiter);
         return false;
     }
     if (grow) t.growerId = id;
@@ -485,15 +559,15 @@ void EndTeam(Team& t) {
         std::vector<HANDLE> handles;
         for (auto& e : ending) handles.push_back(e.handle);
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, left());
-        // A split on a thread outside every scope may still be setting wakes it took: the events
-        // are closed once it is done.
+        // A split on a thread outside every scope may still be setting wakes it took: the waiters
+        // are deleted once it is done.
         while (t.setting.load() && left()) Sleep(0);
         t.lock.lock();
         const bool unset = t.setting.load() == 0;
         for (auto& e : ending)
             if (unset && WaitForSingleObject(e.handle, 0) == WAIT_OBJECT_0) {
                 CloseHandle(e.handle);
-                CloseHandle(e.event);
+                DeleteWaiter(e.waiter);
             } else {
                 t.threads.push_back(e);
             }  // still running at the deadline: kept for the next close
@@ -563,6 +637,18 @@ WorkerScope::~WorkerScope() {
 unsigned TeamThreads() {
     std::lock_guard<Lock> held(g_team.lock);
     return g_team.live;
+}
+
+bool SetEventWaits(bool events) { return g_eventWaits.exchange(events); }
+
+unsigned SetIdleWaitMs(unsigned ms) { return g_idleWaitMs.exchange(ms ? ms : kIdleWaitMs); }
+
+bool AddressWaitsInUse() {
+#ifdef _WIN32
+    return WaitByAddress();
+#else
+    return false;
+#endif
 }
 
 double SetThreadStartNs(double ns) {

@@ -77,4 +77,16 @@ unsigned TeamThreads();
 // scope as well. A tiny value splits even small images into one part per processor.
 double SetThreadStartNs(double ns);
 
+// Under Windows the team's threads wait on addresses where the system has such waits (Windows 8
+// and later; looked up at run time), else on events. For tests: true makes them wait on events
+// even where address waits exist, so that both ways are tested; returns the old setting. A wait
+// already begun keeps its way, and its wake follows it.
+bool SetEventWaits(bool events);
+// True when the team's next waits are address waits (never natively, where they wait on a
+// condition variable).
+bool AddressWaitsInUse();
+// For tests: how long a waiting team thread waits before it looks again, in milliseconds (0 gives
+// the default of a second); a short one makes timeouts meet wakes. Returns the old value.
+unsigned SetIdleWaitMs(unsigned ms);
+
 }  // namespace z58img

@@ -58,6 +58,24 @@ namespace {
 
 unsigned TeamSize() { return std::max(1u, std::thread::hardware_concurrency()) - 1; }
 
+// Runs f once for each way the team's threads may wait: on addresses (where the system has such
+// waits; Wine has) and on events, the way of systems without them. Natively both runs wait on a
+// condition variable.
+template <class F>
+void ForEachWaitWay(F f) {
+    for (bool events : {false, true}) {
+        SCOPED_TRACE(events ? "waits on events" : "waits on addresses");
+        const bool old = z58img::SetEventWaits(events);
+#ifdef _WIN32
+        EXPECT_EQ(z58img::AddressWaitsInUse(), !events);
+#else
+        EXPECT_FALSE(z58img::AddressWaitsInUse());
+#endif
+        f();
+        z58img::SetEventWaits(old);
+    }
+}
+
 // Polls (bounded) until the scope's team has started all its threads.
 bool TeamFull() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -73,54 +91,60 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
     const double old = z58img::SetThreadStartNs(1e-6);
     const unsigned before = z58test::ProcessThreads();
     ASSERT_GT(before, 0u);
-    {
-        z58img::WorkerScope scope;
-        EXPECT_EQ(z58img::TeamThreads(), 0u);  // started by the first split
-        z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
-        ASSERT_TRUE(TeamFull());
-        EXPECT_EQ(z58test::ProcessThreads(), before + TeamSize());
+    // Waiting team threads never look again by themselves within the test: only wakes bring them.
+    const unsigned oldIdle = z58img::SetIdleWaitMs(120000);
+    ForEachWaitWay([&] {
         {
-            z58img::WorkerScope inner;  // a nested scope shares the team, and its close keeps it
-        }
-        EXPECT_EQ(z58img::TeamThreads(), TeamSize());
-        // Parts go to several threads, each item once (the calling thread's part waits, bounded,
-        // for a team thread to take another); a throwing part is rethrown after all ended.
-        const uint64_t count = 1000;
-        std::vector<std::atomic<int>> seen(count);
-        std::mutex m;
-        std::set<std::thread::id> threads;
-        const auto caller = std::this_thread::get_id();
-        z58img::ParallelParts(count, 1.0, [&](uint64_t, uint64_t b, uint64_t e) {
-            for (uint64_t i = b; i < e; ++i) ++seen[i];
+            z58img::WorkerScope scope;
+            EXPECT_EQ(z58img::TeamThreads(), 0u);  // started by the first split
+            z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
+            ASSERT_TRUE(TeamFull());
+            EXPECT_EQ(z58test::ProcessThreads(), before + TeamSize());
             {
-                std::lock_guard<std::mutex> g(m);
-                threads.insert(std::this_thread::get_id());
+                z58img::WorkerScope inner;  // a nested scope shares the team, and its close keeps it
             }
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::this_thread::get_id() == caller && std::chrono::steady_clock::now() < end) {
+            EXPECT_EQ(z58img::TeamThreads(), TeamSize());
+            // Parts go to several threads, each item once (the calling thread's part waits, bounded,
+            // for a team thread to take another: one that the split woke, as the team has waited
+            // since it was full); a throwing part is rethrown after all ended.
+            const uint64_t count = 1000;
+            std::vector<std::atomic<int>> seen(count);
+            std::mutex m;
+            std::set<std::thread::id> threads;
+            const auto caller = std::this_thread::get_id();
+            z58img::ParallelParts(count, 1.0, [&](uint64_t, uint64_t b, uint64_t e) {
+                for (uint64_t i = b; i < e; ++i) ++seen[i];
                 {
                     std::lock_guard<std::mutex> g(m);
-                    if (threads.size() > 1) break;
+                    threads.insert(std::this_thread::get_id());
                 }
-                std::this_thread::yield();
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (std::this_thread::get_id() == caller && std::chrono::steady_clock::now() < end) {
+                    {
+                        std::lock_guard<std::mutex> g(m);
+                        if (threads.size() > 1) break;
+                    }
+                    std::this_thread::yield();
+                }
+            });
+            for (auto& s : seen) EXPECT_EQ(s.load(), 1);
+            if (TeamSize() > 0) {
+                EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
             }
-        });
-        for (auto& s : seen) EXPECT_EQ(s.load(), 1);
-        if (TeamSize() > 0) {
-            EXPECT_GT(threads.size(), 1u) << "no team thread took a part";
+            ExpectThrowingPartRethrownAfterTheOthers();
         }
-        ExpectThrowingPartRethrownAfterTheOthers();
-    }
-    EXPECT_EQ(z58img::TeamThreads(), 0u);
-    EXPECT_EQ(z58test::ProcessThreads(), before);
-    // Closed right after the first split (the team's first thread may still be starting the
-    // others): nothing stays.
-    for (int i = 0; i < 3; ++i) {
-        z58img::WorkerScope brief;
-        z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
-    }
-    EXPECT_EQ(z58img::TeamThreads(), 0u);
-    EXPECT_EQ(z58test::ProcessThreads(), before);
+        EXPECT_EQ(z58img::TeamThreads(), 0u);
+        EXPECT_EQ(z58test::ProcessThreads(), before);
+        // Closed right after the first split (the team's first thread may still be starting the
+        // others): nothing stays.
+        for (int i = 0; i < 3; ++i) {
+            z58img::WorkerScope brief;
+            z58img::ParallelFor(1000, 1.0, [](uint64_t, uint64_t) {});
+        }
+        EXPECT_EQ(z58img::TeamThreads(), 0u);
+        EXPECT_EQ(z58test::ProcessThreads(), before);
+    });
+    z58img::SetIdleWaitMs(oldIdle);
     z58img::SetThreadStartNs(old);
 }
 
@@ -188,7 +212,10 @@ TEST(Workers, TeamResultsEqualUnsplitResults) {
         bytes.insert(bytes.end(), extra.begin(), extra.end());
         return bytes;
     };
-    for (const Case& c : cases) EXPECT_TRUE(run(c, false) == run(c, true)) << c.name;
+    for (const Case& c : cases) {
+        const auto unsplit = run(c, false);
+        ForEachWaitWay([&] { EXPECT_TRUE(unsplit == run(c, true)) << c.name; });
+    }
 }
 
 namespace {
@@ -199,16 +226,24 @@ namespace {
 }
 }  // namespace
 
-// Splits in quick succession (team threads still watching for the next) from two threads at once
-// (one of them finds the team busy and starts threads of its own): every split covers each item
-// exactly once and has ended all its parts when it returns.
+// Splits in quick succession (team threads still watching for the next) and after pauses longer
+// than the watch (the team waits and a split wakes it; waits of a millisecond so that timeouts
+// meet wakes), from two threads at once (one of them finds the team busy and starts threads of
+// its own): every split covers each item exactly once and has ended all its parts when it
+// returns. Once with each way of waiting, and once with the way switched between splits, so that
+// waits of both ways are woken.
 TEST(Workers, BackToBackSplitsFromTwoThreadsCoverEachItemOnce) {
     const double old = z58img::SetThreadStartNs(1e-6);
-    {
+    const unsigned oldIdle = z58img::SetIdleWaitMs(1);
+    const bool oldWay = z58img::SetEventWaits(false);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "waits on addresses" : pass == 1 ? "waits on events" : "both ways");
+        z58img::SetEventWaits(pass == 1);
         z58img::WorkerScope scope;
-        auto splits = [](unsigned seed, std::atomic<int>& faults) {
+        auto splits = [pass](unsigned seed, bool switcher, std::atomic<int>& faults) {
             std::mt19937 rng(seed);
             for (int i = 0; i < 150; ++i) {
+                if (switcher && pass == 2) z58img::SetEventWaits(i % 2 != 0);
                 const uint64_t count = 1 + rng() % 3000;
                 std::vector<std::atomic<int>> seen(count);
                 z58img::ParallelFor(count, 1.0, [&](uint64_t b, uint64_t e) {
@@ -217,14 +252,18 @@ TEST(Workers, BackToBackSplitsFromTwoThreadsCoverEachItemOnce) {
                 for (auto& s : seen)
                     if (s.load() != 1) ++faults;
                 ScribbleStack();  // where the ended split's record was: a late thread must not read it
+                // Now and then a pause past the team's watch, so that its threads wait.
+                if (rng() % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200 + rng() % 1800));
             }
         };
         std::atomic<int> faults{0};
-        std::thread other(splits, 2u, std::ref(faults));
-        splits(1u, faults);
+        std::thread other(splits, 2u + pass, false, std::ref(faults));
+        splits(1u + pass, true, faults);
         other.join();
         EXPECT_EQ(faults.load(), 0);
     }
     EXPECT_EQ(z58img::TeamThreads(), 0u);
+    z58img::SetEventWaits(oldWay);
+    z58img::SetIdleWaitMs(oldIdle);
     z58img::SetThreadStartNs(old);
 }
