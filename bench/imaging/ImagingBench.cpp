@@ -158,9 +158,25 @@ void RunScan(const Scan& s) {
             return static_cast<int>(dst[bytes / 2] | 1);
         });
     }
-    b.Run("ApplyLutToChannel x3", "lut3", true, [&](CScanImage& img) {
-        return p.ApplyLutToChannel(&img, 0, &t) & p.ApplyLutToChannel(&img, 1, &t2) & p.ApplyLutToChannel(&img, 2, &t3);
-    });
+    {
+        // Each call's time as well: the first of the row finds the team waiting (its wake), the
+        // others find it watching.
+        std::vector<double> calls[3];
+        b.Run("ApplyLutToChannel x3", "lut3", true, [&](CScanImage& img) {
+            const CLookupTable* tables[3] = {&t, &t2, &t3};
+            int result = 1;
+            for (int c = 0; c < 3; ++c) {
+                const auto t0 = Clock::now();
+                result &= p.ApplyLutToChannel(&img, c, tables[c]);
+                calls[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            return result;
+        });
+        for (auto& c : calls) std::sort(c.begin(), c.end());
+        if (calls[0].size() == 3)
+            std::printf("    its calls (medians): first %.2f ms, second %.2f ms, third %.2f ms\n", calls[0][1],
+                        calls[1][1], calls[2][1]);
+    }
     b.Run("ApplyLutRgb (three tables at once)", "lut3", true, [&](CScanImage& img) { return p.ApplyLutRgb(&img, &t, &t2, &t3); });
     b.Run("LutContrast (mean of the image)", "mean", false, [&](CScanImage& img) {
         CLookupTable c(s.bits);
