@@ -104,14 +104,14 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
                 z58img::WorkerScope inner;  // a nested scope shares the team, and its close keeps it
             }
             EXPECT_EQ(z58img::TeamThreads(), TeamSize());
-            // Parts go to several threads, each item once (the calling thread's part waits, bounded,
-            // for a team thread to take another: one that the split woke, as the team has waited
-            // since it was full); a throwing part is rethrown after all ended.
+            // Parts go to several threads, each item once (a part waits, bounded, until a second
+            // thread has taken one: a team thread that the split woke, as the team has waited since
+            // it was full, or the caller when a team thread came first); a throwing part is
+            // rethrown after all ended.
             const uint64_t count = 1000;
             std::vector<std::atomic<int>> seen(count);
             std::mutex m;
             std::set<std::thread::id> threads;
-            const auto caller = std::this_thread::get_id();
             z58img::ParallelParts(count, 1.0, [&](uint64_t, uint64_t b, uint64_t e) {
                 for (uint64_t i = b; i < e; ++i) ++seen[i];
                 {
@@ -119,7 +119,7 @@ TEST(Workers, ScopeTeamTakesThePartsAndEndsWithTheLastScope) {
                     threads.insert(std::this_thread::get_id());
                 }
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (std::this_thread::get_id() == caller && std::chrono::steady_clock::now() < end) {
+                while (TeamSize() > 0 && std::chrono::steady_clock::now() < end) {
                     {
                         std::lock_guard<std::mutex> g(m);
                         if (threads.size() > 1) break;
