@@ -308,15 +308,15 @@ struct Team {
     std::atomic<unsigned> setting{0};   // wakes taken off a list and not yet set
     bool busy = false;    // a split owns the team
 #ifdef _WIN32
-    Waiter* callerEvent = NewWaiter();  // the waits of the split that owns the team
+    Waiter* callerWaiter = NewWaiter();  // the waits of the split that owns the team
     DWORD growerId = 0;               // the team thread that starts the others
 #else
-    std::nullptr_t callerEvent = nullptr;
+    std::nullptr_t callerWaiter = nullptr;
 #endif
 
     // At the module's unload or the process's end. Threads still counted here belonged to a scope
     // that a process's end cut short (they are gone already, or stop with the process): nothing is
-    // waited for, and the lock and events stay as they are.
+    // waited for, and the lock and waiters stay as they are.
     ~Team() {
         const bool waiting = live != 0;
 #ifdef _WIN32
@@ -325,7 +325,7 @@ struct Team {
             if (!waiting) DeleteWaiter(e.waiter);
         }
         threads.clear();
-        if (callerEvent && !waiting) DeleteWaiter(callerEvent);
+        if (callerWaiter && !waiting) DeleteWaiter(callerWaiter);
 #else
         for (auto& e : threads)
             if (e.thread.joinable()) e.thread.detach();
@@ -439,7 +439,7 @@ void TeamLoop(Team& t, bool grow, Cond::Event own) {
                 t.lock.lock();
                 Cond::Wakes caller(t.change, kMaxWakes);
                 t.lock.unlock();
-                caller.Set();  // the caller's event lives as long as the team
+                caller.Set();  // the caller's waiter lives as long as the team
             }
             t.spinning.fetch_add(1);
             SpinFor([&] { return t.serial.load() != seen || t.ending.load(); });
@@ -608,7 +608,7 @@ bool RunOnTeam(uint64_t count, uint64_t parts, void* context, void (*body)(void*
     TakeParts(t, job, serial, parts);
     SpinFor([&] { return job.ended.load() == parts; });
     t.lock.lock();
-    while (job.ended.load() != parts) t.change.Wait(t.lock, kJobWaitMs, t.callerEvent);
+    while (job.ended.load() != parts) t.change.Wait(t.lock, kJobWaitMs, t.callerWaiter);
     t.job = nullptr;
     t.busy = false;
     t.lock.unlock();
