@@ -61,6 +61,9 @@ TEST_F(ControlsTest, EachStateShowsItsBitmap) {
 
     ::EnableWindow(push, FALSE);
     EXPECT_EQ(WaitForPixel(push, 20, 12, kDisabled), kDisabled);
+    for (int i = 0; i < 2; ++i) dlg.push.SetBitmaps(IDB_T_NORMAL, IDB_T_PRESSED, IDB_T_HOVER, IDB_T_DISABLED);
+    ::InvalidateRect(push, nullptr, TRUE);
+    EXPECT_EQ(WaitForPixel(push, 20, 12, kDisabled), kDisabled) << "the same bitmaps set again";
     dlg.push.SetBitmaps(IDB_T_NORMAL, IDB_T_PRESSED, IDB_T_HOVER, 0);
     ::InvalidateRect(push, nullptr, TRUE);
     EXPECT_EQ(WaitForPixel(push, 20, 12, kNormal), kNormal) << "no disabled bitmap: the normal one";

@@ -1,6 +1,9 @@
 // The progress window on its own: faces, labels, the percentage bar, Cancel and the drag strip.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstring>
 #include <string>
 
@@ -51,6 +54,62 @@ TEST(Progress, WarmUpAndScanFaces) {
     ASSERT_NE(progress.GetBar(), nullptr);
     EXPECT_EQ(progress.GetBar()->SetPos(40), -1) << "the bar has no window after Close";
     EXPECT_EQ(progress.GetBar()->GetPos(), 0);
+}
+
+struct TooltipSearch {
+    HWND control, tip;
+};
+
+BOOL CALLBACK FindTooltip(HWND w, LPARAM l) {
+    auto* f = reinterpret_cast<TooltipSearch*>(l);
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    const HWND owner = GetWindow(w, GW_OWNER);  // a popup made for a child is owned by its top level
+    if (std::strcmp(cls, TOOLTIPS_CLASSA) != 0 || (owner != f->control && owner != GetAncestor(f->control, GA_ROOT)))
+        return TRUE;
+    f->tip = w;
+    return FALSE;
+}
+
+// The tooltip window made for a control (nullptr when it has none).
+HWND TooltipOf(HWND control) {
+    TooltipSearch find = {control, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&find));
+    return find.tip;
+}
+
+std::string TipText(HWND tip, HWND control) {
+    char text[80] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.uFlags = TTF_IDISHWND;
+    ti.hwnd = GetParent(control);
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
+
+// Cancel's tooltip is made when the pointer first comes over the button, once per window.
+TEST(Progress, CancelTooltipWhenThePointerComesOver) {
+    g_IsPreviewScan = 0;
+    CScanProgress progress;
+    for (int window = 0; window < 2; ++window) {
+        progress.Show(0);
+        HWND dialog = progress.GetDialog()->GetSafeHwnd();
+        ASSERT_NE(dialog, nullptr);
+        HWND cancel = GetDlgItem(dialog, IDC_PROGRESS_CANCEL);
+        EXPECT_EQ(TooltipOf(cancel), nullptr) << window;
+        SendMessageA(dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(dialog), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(TooltipOf(cancel), nullptr) << "the pointer over the plate, window " << window;
+        for (int i = 0; i < 2; ++i)
+            SendMessageA(cancel, WM_SETCURSOR, reinterpret_cast<WPARAM>(cancel), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        HWND tip = TooltipOf(cancel);
+        ASSERT_NE(tip, nullptr) << window;
+        EXPECT_EQ(TipText(tip, cancel), "Cancel") << window;
+        progress.Close();
+        EXPECT_FALSE(IsWindow(tip)) << "the tooltip goes with its window";
+    }
 }
 
 TEST(Progress, PreviewHidesTheJobAndHostAndMultiJobCounts) {

@@ -211,15 +211,16 @@ BOOL CScanProgressDlg::OnInitDialog() {
     PlaceAtCentre();
     if (HWND cancel = ::GetDlgItem(m_hWnd, IDC_PROGRESS_CANCEL)) {
         ::SetWindowTextA(cancel, LoadUiString(IDS_CANCEL));
-        if (m_cancel.SubclassDlgItem(IDC_PROGRESS_CANCEL, this)) {
+        // The tooltip (a window of its own) is made when the pointer first comes over Cancel.
+        m_cancelTipSet = false;
+        if (m_cancel.SubclassDlgItem(IDC_PROGRESS_CANCEL, this))
             m_cancel.SetBitmaps(IDB_PROGRESS_CANCEL_N, IDB_PROGRESS_CANCEL_P, IDB_PROGRESS_CANCEL_N,
                                 IDB_PROGRESS_CANCEL_D);
-            m_cancel.SetTooltipText(static_cast<UINT>(IDS_CANCEL));
-        }
         ::SetWindowPos(cancel, nullptr, 145, 120, 110, 33, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // The plate outlives the window: loaded once for every scan of this dialog.
     if (!m_surface) m_surface = new (std::nothrow) COffscreenBitmap;
-    if (m_surface) LoadSurface(*m_surface, IDB_PROGRESS_BACKGROUND);
+    if (m_surface && !m_surfaceLoaded) m_surfaceLoaded = LoadSurface(*m_surface, IDB_PROGRESS_BACKGROUND) != FALSE;
     char job[64];
     if (g_MultiJobFlag)
         snprintf(job, sizeof job, "%s%d/%d", static_cast<LPCSTR>(LoadUiString(IDS_SCAN_JOB)), g_ScanJobIndex,
@@ -236,10 +237,7 @@ BOOL CScanProgressDlg::OnInitDialog() {
         ::SetWindowPos(m_bar.m_hWnd, nullptr, 30, 75, 340, 25, SWP_NOZORDER | SWP_NOACTIVATE);
         ::ShowWindow(m_bar.m_hWnd, SW_HIDE);
     }
-    const bool final = !g_IsPreviewScan;
-    ShowControl(m_hWnd, IDC_JOB_LABEL, final);
-    ShowControl(m_hWnd, IDC_DEST_CAPTION, final);
-    ShowControl(m_hWnd, IDC_DEST_LABEL, final);
+    // The labels stay hidden here: Show sets every control of its face before the window shows.
 
     delete m_dragStrip;
     m_dragStrip = new CRect(0, 0, kWidth - 30, 23);
@@ -278,6 +276,12 @@ LRESULT CScanProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CTLCOLORDLG:
             SetBkColor(reinterpret_cast<HDC>(wParam), kPlate);
             return reinterpret_cast<LRESULT>(GetDialogBkBrush());
+        case WM_SETCURSOR:
+            if (!m_cancelTipSet && m_cancel.GetSafeHwnd() && reinterpret_cast<HWND>(wParam) == m_cancel.m_hWnd) {
+                m_cancelTipSet = true;
+                m_cancel.SetTooltipText(static_cast<UINT>(IDS_CANCEL));
+            }
+            break;
         case WM_DESTROY:
             delete m_dragStrip;
             m_dragStrip = nullptr;
@@ -338,10 +342,7 @@ void CScanProgress::Show(int warmUp) {
         return;
     }
     if (!m_dialog->GetSafeHwnd()) {
-        if (!m_dialog->Create(IDD_SCAN_PROGRESS, nullptr)) return;
-        const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - 200;
-        const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - 87;
-        ::SetWindowPos(m_dialog->m_hWnd, HWND_NOTOPMOST, x, y, kWidth, kHeight, SWP_NOACTIVATE);
+        if (!m_dialog->Create(IDD_SCAN_PROGRESS, nullptr)) return;  // placed at the centre by its init
     }
     HWND dialog = m_dialog->m_hWnd;
     // The face's controls are set before the window shows, so that no mix of two faces is seen

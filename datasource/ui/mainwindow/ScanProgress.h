@@ -94,6 +94,8 @@ protected:
 
 private:
     void PlaceAtCentre();
+    bool m_cancelTipSet = false;
+    bool m_surfaceLoaded = false;
     void SetLabel(int id, const char* text, int x, int y, int width, int height);
 };
 

@@ -1,5 +1,7 @@
 #include "SkinButton.h"
 
+#include <string.h>
+
 #include <string>
 
 namespace {
@@ -55,12 +57,19 @@ CSkinButton::~CSkinButton() {
 
 void CSkinButton::SetBitmaps(UINT normal, UINT pressed, UINT hover, UINT disabled, UINT focus, UINT mask,
                              short drawMode, short edge, short focusInset) {
-    for (CBitmap* b : {&m_normal, &m_pressed, &m_disabled, &m_mask, &m_hoverBitmap, &m_focus}) b->DeleteObject();
-    LoadIf(m_normal, normal);
-    LoadIf(m_pressed, pressed);
-    LoadIf(m_hoverBitmap, hover);
-    LoadIf(m_focus, focus);
-    LoadIf(m_disabled, disabled ? disabled : normal);
+    // The same bitmaps again (a window made anew for every scan sets them each time): the loaded
+    // ones stay, which saves their loading.
+    const UINT ids[5] = {normal, pressed, hover, disabled, focus};
+    const bool same = !mask && !m_mask.m_hObject && memcmp(ids, m_bitmapIds, sizeof ids) == 0;
+    if (!same) {
+        for (CBitmap* b : {&m_normal, &m_pressed, &m_disabled, &m_mask, &m_hoverBitmap, &m_focus}) b->DeleteObject();
+        LoadIf(m_normal, normal);
+        LoadIf(m_pressed, pressed);
+        LoadIf(m_hoverBitmap, hover);
+        LoadIf(m_focus, focus);
+        LoadIf(m_disabled, disabled ? disabled : normal);
+        memcpy(m_bitmapIds, ids, sizeof ids);
+    }
     m_drawMode = drawMode < 0 ? 0 : (drawMode > 2 ? 2 : drawMode);
     m_edge = edge;
     m_focusInset = focusInset < 0 ? 0 : focusInset;

@@ -71,6 +71,7 @@ private:
     CBitmap m_mask;
     CBitmap m_hoverBitmap;
     CBitmap m_focus;
+    UINT m_bitmapIds[5] = {};  // normal, pressed, hover, disabled, focus as last loaded (no mask)
     short m_focusInset = 0;
     COLORREF m_textColour;
     HRGN m_region = nullptr;  // owned by the window once given to it
