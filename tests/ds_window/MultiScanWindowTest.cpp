@@ -160,13 +160,14 @@ TEST_F(MultiScanWindow, EightJobsAtMostDeletedOneByOneAndThreeScannedInOnePass) 
         MoveMouse(GetDesktopWindow(), 1, 1);
         // (The panel's face has its signature in the corner its rounded shape cuts away; a
         // portrait thumbnail leaves the frame's corner, and so its signature, uncovered.) The
-        // pointer's leaving repaints the list: its face is taken once that is done.
-        auto faceShown = [&](const Screenshot& s) {
-            return ShowsSignature(s, panel, 45, 420, kAddFace, "en") && ShowsSignature(s, list, 8, 32, kThumbFrame, "en") &&
-                   ShowsSignature(s, list, 100, 33, kInfoIcon, "en") && s.At(list, 100, 183) == kItemBackground;
-        };
-        WaitUntil([&] { return faceShown(Screenshot::OfWindow(panel)); }, 5000);
-        const Screenshot shot = Screenshot::OfWindow(panel);
+        // pointer's leaving repaints the list: its face is the first screenshot that shows it whole.
+        Screenshot shot;
+        WaitUntil([&] {
+            shot = Screenshot::OfWindow(panel);
+            return ShowsSignature(shot, panel, 45, 420, kAddFace, "en") &&
+                   ShowsSignature(shot, list, 8, 32, kThumbFrame, "en") &&
+                   ShowsSignature(shot, list, 100, 33, kInfoIcon, "en") && shot.At(list, 100, 183) == kItemBackground;
+        }, 5000);
         shot.Save(ArtefactPath("multiscan-first-job-en.bmp"));
         EXPECT_TRUE(ShowsSignature(shot, panel, 45, 420, kAddFace, "en"));
         EXPECT_TRUE(ShowsSignature(shot, list, 8, 32, kThumbFrame, "en"));
