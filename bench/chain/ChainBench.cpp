@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuClock.h"
 #include "DsmHost.h"
 #include "twain.h"
 
@@ -101,21 +102,12 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-// User and system time of a process in seconds (the stat file counts 100 ticks a second).
+// Processor seconds of this process, and of another one by its process folder (Z:\\proc\\<pid>),
+// from the system's clocks to the nanosecond (its process files count in 10 ms ticks).
+double OwnSeconds() { return double(usbsim::ProcessCpuNs()) / 1e9; }
 double ProcessSeconds(const std::string& proc) {
-    const std::string stat = ReadText(proc + "\\stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < stat.size()) {
-        size_t end = stat.find(' ', at);
-        if (end == std::string::npos) end = stat.size();
-        fields.push_back(stat.substr(at, end - at));
-        at = end + 1;
-    }
-    // Fields from the state (the third): user time is the 14th, system time the 15th.
-    return fields.size() > 12 ? (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100.0 : 0;
+    const int64_t ns = usbsim::OtherProcessCpuNs(std::atoi(proc.c_str() + proc.find_last_of('\\') + 1));
+    return ns > 0 ? double(ns) / 1e9 : 0;
 }
 
 double ReadCalls(const std::string& proc) {
@@ -125,8 +117,7 @@ double ReadCalls(const std::string& proc) {
 }
 
 // A process of this program's Wine prefix by its name (the start of the name the system keeps,
-// at most 15 characters): its process folder under Z:\\proc, or "". The process files are opened
-// by the Wine server, so that this program finds itself there by its name too.
+// at most 15 characters): its process folder under Z:\\proc, or "".
 std::string FindProcess(std::string name) {
     if (name.size() > 15) name.resize(15);
     char prefix[MAX_PATH] = "";
@@ -148,13 +139,6 @@ std::string FindProcess(std::string name) {
     } while (FindNextFileA(h, &d));
     FindClose(h);
     return found;
-}
-
-std::string FindSelf() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string s(path);
-    return FindProcess(s.substr(s.find_last_of('\\') + 1));
 }
 
 // The simulated device's time on the driver's requests so far (making lines included), in seconds,
@@ -191,11 +175,11 @@ struct Figures {
 };
 
 struct Meter {
-    std::string server = FindProcess("wineserver"), me = FindSelf();
+    std::string server = FindProcess("wineserver");
     double self = 0, serverCpu = 0, serverCalls = 0;
     SimulatorCounts sim;
     void Start() {
-        self = ProcessSeconds(me);
+        self = OwnSeconds();
         serverCpu = server.empty() ? 0 : ProcessSeconds(server);
         serverCalls = server.empty() ? 0 : ReadCalls(server);
         sim = Simulator();
@@ -212,7 +196,7 @@ struct Meter {
         // The server's time in the share of the host's requests.
         const double serverPart = server.empty() ? 0 : ProcessSeconds(server) - serverCpu;
         const double share = reads > 0 ? (reads - simulator) / reads : 1;
-        f->hostCpu = ProcessSeconds(me) - self - f->simCpu + serverPart * (share > 0 ? share : 0);
+        f->hostCpu = OwnSeconds() - self - f->simCpu + serverPart * (share > 0 ? share : 0);
     }
 };
 

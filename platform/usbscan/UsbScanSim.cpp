@@ -13,6 +13,7 @@
 #include <string>
 
 #include "UsbScanSimControl.h"
+#include "core/CpuClock.h"
 #include "core/LinesAhead.h"
 #include "core/SimDevice.h"
 
@@ -61,8 +62,9 @@ struct Sim {
     // Set and reset operations on the callers' request events, which a real driver does in the
     // kernel: the test bench leaves their server requests out of the host's count.
     std::atomic<uint32_t> eventOps{0};
-    // Time the simulated device spent on the driver's requests (performance-counter ticks).
-    std::atomic<int64_t> deviceTicks{0};
+    // Processor time of the driver's calls on the callers' threads (nanoseconds): the simulated
+    // driver and device, its event operations included.
+    std::atomic<int64_t> deviceNs{0};
 };
 
 Sim& S();
@@ -110,16 +112,18 @@ Sim& S() {
     return sim;
 }
 
-// A request of the device, timed.
-template <class Call>
-IoResult OnDevice(Call call) {
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
-    IoResult r = call();
-    QueryPerformanceCounter(&t1);
-    S().deviceTicks += t1.QuadPart - t0.QuadPart;
-    return r;
-}
+// A driver call, charged to the simulated device by its thread's processor time (not by the time
+// that passes: a call that waits, or a thread that other work holds up, uses none meanwhile).
+class OnDevice {
+public:
+    OnDevice() : start_(usbsim::ThreadCpuNs()) {}
+    ~OnDevice() { S().deviceNs += usbsim::ThreadCpuNs() - start_; }
+    OnDevice(const OnDevice&) = delete;
+    OnDevice& operator=(const OnDevice&) = delete;
+
+private:
+    const int64_t start_;
+};
 
 bool Lookup(HANDLE h, uint64_t& id) {
     Sim& s = S();
@@ -215,6 +219,7 @@ extern "C" {
 
 HANDLE WINAPI SimCreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
     Sim& s = S();
+    OnDevice timed;
     uint32_t err = 0;
     uint64_t id = s.dev.Open(name, err);
     if (!id) {
@@ -234,6 +239,7 @@ HANDLE WINAPI SimCreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, D
 
 BOOL WINAPI SimCloseHandle(HANDLE h) {
     Sim& s = S();
+    OnDevice timed;
     uint64_t id = 0;
     {
         std::lock_guard<std::mutex> g(s.mu);
@@ -252,6 +258,7 @@ BOOL WINAPI SimCloseHandle(HANDLE h) {
 
 BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                                LPDWORD returned, LPOVERLAPPED ov) {
+    OnDevice timed;
     uint64_t id;
     if (!Lookup(h, id)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -277,34 +284,33 @@ BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LP
         prq = &rq;
     }
     PendingOp* op = NewOp(ov, out, outSize);
-    IoResult r = OnDevice([&] {
-        return S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
-                             static_cast<uint8_t*>(out), out ? outSize : 0,
-                             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
-    });
+    IoResult r = S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
+                               static_cast<uint8_t*>(out), out ? outSize : 0,
+                               static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
     return Finish(r, ov, returned, op);
 }
 
 BOOL WINAPI SimReadFile(HANDLE h, LPVOID buf, DWORD size, LPDWORD read, LPOVERLAPPED ov) {
+    OnDevice timed;
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = OnDevice([&] {
-        return S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
-                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
-    });
+    IoResult r = S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
+                              static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
     return Finish(r, ov, read, op);
 }
 
 BOOL WINAPI SimWriteFile(HANDLE h, LPCVOID buf, DWORD size, LPDWORD written, LPOVERLAPPED ov) {
+    OnDevice timed;
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = OnDevice([&] { return S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size); });
+    IoResult r = S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size);
     return Finish(r, ov, written, op);
 }
 
 BOOL WINAPI SimGetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD transferred, BOOL wait) {
+    OnDevice timed;
     uint64_t id;
     if (!Lookup(h, id) || !ov) {
         SetLastError(ov ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -326,6 +332,7 @@ BOOL WINAPI SimGetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD transferre
 }
 
 BOOL WINAPI SimCancelIo(HANDLE h) {
+    OnDevice timed;
     uint64_t id;
     if (!Lookup(h, id)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -395,12 +402,9 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
          usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" +
          std::to_string(s.eventOps.load() + usbsim::LinesAhead::SyncOps());
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
     char device[48];
-    // The requests' times, and the renderer's workers off the requests' threads.
-    const double ms = 1000.0 * double(s.deviceTicks.load()) / double(f.QuadPart) +
-                      double(usbsim::LinesAhead::OffReaderNs()) / 1e6;
+    // The driver calls' processor time on the callers' threads, and the renderer's workers'.
+    const double ms = double(s.deviceNs.load() + usbsim::LinesAhead::WorkersNs()) / 1e6;
     snprintf(device, sizeof device, ",\"device_ms\":%.3f}", ms);
     j += device;
     if (buf && size) {

@@ -1,12 +1,13 @@
 #include "LinesAhead.h"
 
 #include <pthread.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <new>
 #include <thread>
+
+#include "CpuClock.h"
 
 namespace usbsim {
 
@@ -16,25 +17,13 @@ constexpr int kMaxWorkers = 6;
 constexpr uint32_t kClaimBytes = 262144;  // a worker's claim: lines of about this many bytes
 constexpr int kSpins = 64;               // yields before a wait blocks
 
-std::atomic<int64_t> g_offReaderNs{0};
+std::atomic<int64_t> g_workersNs{0};
 std::atomic<uint64_t> g_syncOps{0};
-
-int64_t Since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The calling thread's processor time.
-int64_t ThreadCpuNs() {
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // Adds the calling worker's processor time since its last call (last < 0: starts the count).
 void Account(int64_t& last) {
     const int64_t now = ThreadCpuNs();
-    ++g_syncOps;  // the query is a server request under Wine
-    if (last >= 0) g_offReaderNs += now - last;
+    if (last >= 0) g_workersNs += now - last;
     last = now;
 }
 
@@ -49,7 +38,7 @@ bool TryJoin(pthread_t t) {
 
 }  // namespace
 
-int64_t LinesAhead::OffReaderNs() { return g_offReaderNs.load(); }
+int64_t LinesAhead::WorkersNs() { return g_workersNs.load(); }
 uint64_t LinesAhead::SyncOps() { return g_syncOps.load(); }
 
 int RenderWorkers() {
@@ -165,9 +154,7 @@ const uint8_t* LinesAhead::Take(uint32_t k) {
         ready_[slot].store(k);
         return out;
     }
-    const auto t0 = std::chrono::steady_clock::now();
     const bool ready = WaitFor([&] { return ready_[slot].load() == int64_t(k); }, kTakeWaitMs);
-    g_offReaderNs -= Since(t0);
     return ready ? out : nullptr;
 }
 

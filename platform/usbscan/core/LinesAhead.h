@@ -37,10 +37,10 @@ public:
     bool Stop();
     int Alive() const { return alive_; }
 
-    // For the benchmarks, over all pools so far: the device's time off the readers' threads (the
-    // workers' processor time less the readers' waits for them, which their requests' times
-    // include), and the blocking waits, wakes and thread starts (each a few server requests).
-    static int64_t OffReaderNs();
+    // For the benchmarks, over all pools so far: the workers' processor time (the readers' own, in
+    // their requests, the driver counts), and the blocking waits, wakes and thread starts (each a
+    // few server requests).
+    static int64_t WorkersNs();
     static uint64_t SyncOps();
 
     static constexpr uint32_t kIdleMs = 500;  // a worker with no free slot this long ends
