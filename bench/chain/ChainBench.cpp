@@ -2,10 +2,10 @@
 // data source, the adapter TOLMDRV.dll, the library Pelcore.dll and the simulated scanner in its
 // instant timing. For each transfer mechanism at each resolution: megabytes per second delivered
 // to the host; the host side's processor time (every thread of this process less the simulated
-// device's time on the requests, plus the Wine server's time in the host's share of its requests)
-// per megabyte; the Wine server's requests per
-// image line (counted as the server's reads, less the simulator's operations on request events,
-// which a real driver makes in the kernel); `host <N> x USB`, the host side's megabytes per
+// device's processor time in the driver calls and in its renderer's workers, plus the Wine
+// server's time in the host's share of its requests) per megabyte; the Wine server's requests per
+// image line (counted as the server's reads, less the simulator's own requests, which a real
+// driver and device make in the kernel and the hardware); `host <N> x USB`, the host side's megabytes per
 // processor second over the 40 MB/s of a USB 2.0 bulk feed; and the share of the transfer's time
 // in each module, from sampling the host thread's instruction pointer once a millisecond.
 // The memory transfer also reports its lines after the first strip alone (the first one includes
@@ -141,11 +141,12 @@ std::string FindProcess(std::string name) {
     return found;
 }
 
-// The simulated device's time on the driver's requests so far (making lines included), in seconds,
-// and the simulator's set and reset operations on the callers' request events, which a real
-// driver does in the kernel (0 when it is not loaded).
+// The simulated device's processor time so far (its driver calls and its renderer's workers), in
+// seconds, and the server requests the simulator made (on the callers' request events, its
+// renderer's waits, wakes and threads), which a real driver and device make in the kernel and the
+// hardware (0 when it is not loaded).
 struct SimulatorCounts {
-    double seconds = 0, eventOps = 0;
+    double seconds = 0, requests = 0;
 };
 SimulatorCounts Simulator() {
     SimulatorCounts r;
@@ -156,7 +157,7 @@ SimulatorCounts Simulator() {
     std::vector<char> buf(8192);
     state(buf.data(), DWORD(buf.size()));
     if (const char* at = std::strstr(buf.data(), "\"device_ms\":")) r.seconds = std::atof(at + 12) / 1000.0;
-    if (const char* at = std::strstr(buf.data(), "\"request_event_ops\":")) r.eventOps = std::atof(at + 20);
+    if (const char* at = std::strstr(buf.data(), "\"server_requests\":")) r.requests = std::atof(at + 18);
     return r;
 }
 
@@ -185,13 +186,13 @@ struct Meter {
         sim = Simulator();
     }
     // Host-side processor seconds since Start (this process less the device, plus the server's
-    // time in the share of the host's requests) and the server's reads less the simulator's event
-    // operations.
+    // time in the share of the host's requests) and the server's reads less the simulator's
+    // requests.
     void Stop(Figures* f) const {
         const SimulatorCounts now = Simulator();
         f->simCpu = now.seconds - sim.seconds;
         const double reads = server.empty() ? 0 : ReadCalls(server) - serverCalls;
-        const double simulator = now.eventOps - sim.eventOps;
+        const double simulator = now.requests - sim.requests;
         f->requests = server.empty() ? -1 : reads - simulator;
         // The server's time in the share of the host's requests.
         const double serverPart = server.empty() ? 0 : ProcessSeconds(server) - serverCpu;

@@ -59,9 +59,10 @@ struct Sim {
     std::mutex mu;                        // the handle table
     std::map<HANDLE, uint64_t> handles;   // our handles are real (event) handles, so unique
     std::string lastError;
-    // Set and reset operations on the callers' request events, which a real driver does in the
-    // kernel: the test bench leaves their server requests out of the host's count.
-    std::atomic<uint32_t> eventOps{0};
+    // Server requests of the driver calls on the callers' threads (the set and reset of their
+    // request events; a call without OVERLAPPED: its private event), which a real driver makes in
+    // the kernel: the test bench leaves them out of the host's count.
+    std::atomic<uint32_t> requests{0};
     // Processor time of the driver's calls on the callers' threads (nanoseconds): the simulated
     // driver and device, its event operations included.
     std::atomic<int64_t> deviceNs{0};
@@ -77,11 +78,12 @@ void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32
         op->ov->InternalHigh = bytes;
         op->ov->Internal = st == IoStatus::Ok ? 0 : ToStatus(error);
         if (op->ov->hEvent) {
-            ++S().eventOps;
+            ++S().requests;
             SetEvent(op->ov->hEvent);
         }
     }
     if (op->done) {
+        ++S().requests;
         SetEvent(op->done);  // the waiting caller frees op
         return;
     }
@@ -142,6 +144,7 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
             return FALSE;
         }
         // No OVERLAPPED: the caller blocks until the request completes.
+        S().requests += 2;
         WaitForSingleObject(op->done, INFINITE);
         CloseHandle(op->done);
         delete op;
@@ -149,7 +152,10 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         return FALSE;
     }
     if (op) {
-        if (op->done) CloseHandle(op->done);
+        if (op->done) {
+            ++S().requests;
+            CloseHandle(op->done);
+        }
         delete op;
     }
     bool pendMode = ov && S().dev.Pending();
@@ -158,7 +164,7 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         ov->InternalHigh = r.bytes;
         // A request that fails at once signals nothing; one that completes (or pends) does.
         if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) {
-            ++S().eventOps;
+            ++S().requests;
             SetEvent(ov->hEvent);
         }
     }
@@ -177,12 +183,15 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
 
 PendingOp* NewOp(OVERLAPPED* ov, LPVOID out, DWORD outSize) {
     auto* op = new PendingOp{ov, static_cast<uint8_t*>(out), outSize, nullptr};
-    if (!ov) op->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!ov) {
+        ++S().requests;
+        op->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
     if (ov) {
         ov->Internal = kStatusPending;
         ov->InternalHigh = 0;
         if (ov->hEvent) {
-            ++S().eventOps;
+            ++S().requests;
             ResetEvent(ov->hEvent);
         }
     }
@@ -400,8 +409,8 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     std::string j = s.dev.StateJson();
     j.pop_back();
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
-         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" +
-         std::to_string(s.eventOps.load() + usbsim::LinesAhead::SyncOps());
+         usbsim::JsonEscape(s.lastError) + "\",\"server_requests\":" +
+         std::to_string(s.requests.load() + usbsim::LinesAhead::SyncOps());
     char device[48];
     // The driver calls' processor time on the callers' threads, and the renderer's workers'.
     const double ms = double(s.deviceNs.load() + usbsim::LinesAhead::WorkersNs()) / 1e6;

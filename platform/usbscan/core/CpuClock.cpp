@@ -6,6 +6,9 @@
 #include <time.h>
 #endif
 
+#include <cstdlib>
+#include <cstring>
+
 namespace usbsim {
 
 namespace {
@@ -26,6 +29,13 @@ bool UnderWine() {
 }
 
 #if defined(__i386__)
+long LinuxCall(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+    long rc;
+    __asm__ volatile("int $0x80" : "=a"(rc) : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d), "D"(e) : "memory");
+    return rc;
+}
+constexpr long kGetTid = 224, kOpen = 5, kClose = 6, kPread64 = 180;
+
 // clock_gettime64, or the 32-bit clock_gettime of older systems, straight into the Linux kernel of
 // a 32-bit Wine process. Returns -1 when neither answers.
 int64_t LinuxClockNs(int clock) {
@@ -42,6 +52,8 @@ int64_t LinuxClockNs(int clock) {
     return rc == 0 ? int64_t(t32.sec) * 1000000000 + t32.nsec : -1;
 }
 #else
+long LinuxCall(long, long = 0, long = 0, long = 0, long = 0, long = 0) { return -1; }
+constexpr long kGetTid = 0, kOpen = 0, kClose = 0, kPread64 = 0;
 int64_t LinuxClockNs(int) { return -1; }
 #endif
 
@@ -84,6 +96,41 @@ int64_t ProcessCpuNs() {
 #else
     const int64_t ns = LinuxClockNs(kProcessClock);
     return ns >= 0 ? ns : 0;
+#endif
+}
+
+ServerCalls::~ServerCalls() {
+#ifdef _WIN32
+    if (file_ >= 0) LinuxCall(kClose, file_);
+#endif
+}
+
+bool ServerCalls::Counted() {
+#ifdef _WIN32
+    return UnderWine();
+#else
+    return false;
+#endif
+}
+
+int64_t ServerCalls::Now() {
+#ifdef _WIN32
+    if (!UnderWine()) return 0;
+    const long thread = LinuxCall(kGetTid);
+    if (thread != thread_ || file_ < 0) {
+        if (file_ >= 0) LinuxCall(kClose, file_);
+        file_ = LinuxCall(kOpen, reinterpret_cast<long>("/proc/thread-self/io"), 0 /* read only */);
+        thread_ = thread;
+        if (file_ < 0) return 0;
+    }
+    char text[512];
+    const long n = LinuxCall(kPread64, file_, reinterpret_cast<long>(text), long(sizeof text - 1), 0, 0);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    const char* at = std::strstr(text, "syscw: ");
+    return at ? std::atoll(at + 7) : 0;
+#else
+    return 0;
 #endif
 }
 
