@@ -27,7 +27,8 @@ public:
     virtual void ResumeBulk() {}
 };
 
-// Manual-reset event inside the process (the reader's idle wake-up): a Win32 event on Windows.
+// Auto-reset event inside the process (a wait that returns true takes the signal, so that no reset
+// follows it): a Win32 event on Windows.
 class PumpEvent {
 public:
     PumpEvent();
@@ -36,7 +37,7 @@ public:
     PumpEvent& operator=(const PumpEvent&) = delete;
     void Set();
     void Reset();
-    // True when signalled within ms.
+    // True when signalled within ms; the signal is then cleared.
     bool Wait(uint32_t ms);
 
 private:
@@ -54,7 +55,8 @@ public:
     static constexpr uint32_t kLinesPerPiece = 24;
     static constexpr uint32_t kTakeRounds = 50000;  // rounds of 10 ms a consumer waits for data
     static constexpr uint32_t kTakeSleepMs = 10;
-    static constexpr uint32_t kIdleWaitMs = 5;
+    // An idle reader's wait: a take that frees room for a piece, and a stop, end it at once.
+    static constexpr uint32_t kIdleWaitMs = 50;
     // How long a reader whose pending read was withdrawn may take to end (the port waits up to
     // ten seconds for a cancelled request to complete).
     static constexpr uint32_t kAbortWaitMs = 15000;
@@ -137,6 +139,12 @@ private:
     void WakeConsumer() {
         if (waiting_.load()) dataEvent_.Set();
     }
+    // After a take: wakes a reader that waits for room once there is room for a piece (once for
+    // each of its waits; a reader with nothing left to fetch waits for the stop).
+    void WakeReader() {
+        if (busy_.load() && remaining_.load() != 0 && ringSize_ - filled_.load() >= pieceSize_ && busy_.exchange(false))
+            event_.Set();
+    }
 
     BulkLink* link_;
     HGLOBAL ringHandle_ = nullptr;
@@ -149,7 +157,7 @@ private:
     uint32_t pieceSize_ = 0;
     std::atomic<bool> run_{false};
     std::atomic<int> error_{0};
-    std::atomic<bool> busy_{false};
+    std::atomic<bool> busy_{false};  // the reader waits for room, or for the stop
     std::atomic<bool> active_{false};
     std::atomic<uint32_t> readTimeMs_{0};
     std::atomic<bool> readerLeft_{true};  // the reader has left its loop
