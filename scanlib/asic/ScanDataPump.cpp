@@ -265,7 +265,7 @@ void ScanDataPump::RunReader() {
         bool ok = true;
         const uint32_t room = uint32_t(end - writePos_);
         if (room <= m) {
-            ok = link_->ReadData(writePos_, room);
+            ok = ReadIntoRing(writePos_, room);
             if (ok) {
                 writePos_ = ring_;
                 m -= room;
@@ -276,7 +276,7 @@ void ScanDataPump::RunReader() {
             }
         }
         if (ok && m > 0) {
-            ok = link_->ReadData(writePos_, m);
+            ok = ReadIntoRing(writePos_, m);
             if (ok) {
                 writePos_ += m;
                 if (writePos_ == end) writePos_ = ring_;
@@ -298,6 +298,13 @@ void ScanDataPump::RunReader() {
     if (error_ == 0) link_->ReadRegister24(0x4B, &unused);
     readerLeft_ = true;
     WakeConsumer();
+}
+
+bool ScanDataPump::ReadIntoRing(BYTE* at, uint32_t len) {
+    // The count only falls meanwhile (the consumer's takes): what is free now stays free.
+    const uint64_t freeAfter = uint64_t(ringSize_) - filled_.load() - len;
+    const uint64_t toEnd = uint64_t(ring_ + ringSize_ - (at + len));
+    return link_->ReadDataPadded(at, len, uint32_t(std::min(freeAfter, toEnd)));
 }
 
 std::atomic<bool> ScanDataPump::unloading_{false};

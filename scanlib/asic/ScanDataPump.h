@@ -18,6 +18,11 @@ public:
     virtual ~BulkLink() = default;
     // Bulk read of len bytes of scan data (select, announce, transfer); false on failure.
     virtual bool ReadData(void* buffer, uint32_t len) = 0;
+    // The same, where the buffer has spare bytes past len that the transfer's pad may fill.
+    virtual bool ReadDataPadded(void* buffer, uint32_t len, uint32_t spare) {
+        (void)spare;
+        return ReadData(buffer, len);
+    }
     virtual bool ReadRegister24(uint8_t reg, uint32_t* value) = 0;
     virtual void Sleep(uint32_t ms) = 0;
     virtual uint32_t TickCount() = 0;
@@ -135,6 +140,9 @@ private:
     bool AdvanceLineBuffers();
     const BYTE* LineAt(uint32_t k) const { return lines_[(linePos_ + k) % lineCount_]; }
     bool TakeStaggerLine(BYTE* destination, uint32_t bytesPerLine, uint32_t sampleBytes);
+    // A read of len bytes at the write position at: the free bytes past them before the ring's
+    // end may take the transfer's pad.
+    bool ReadIntoRing(BYTE* at, uint32_t len);
     // After a piece, an error or the end: wakes a consumer that waits for data.
     void WakeConsumer() {
         if (waiting_.load()) dataEvent_.Set();
