@@ -2,10 +2,10 @@
 // data source, the adapter TOLMDRV.dll, the library Pelcore.dll and the simulated scanner in its
 // instant timing. For each transfer mechanism at each resolution: megabytes per second delivered
 // to the host; the host side's processor time (every thread of this process less the simulated
-// device's time on the requests, plus the Wine server's time in the host's share of its requests)
-// per megabyte; the Wine server's requests per
-// image line (counted as the server's reads, less the simulator's operations on request events,
-// which a real driver makes in the kernel); `host <N> x USB`, the host side's megabytes per
+// device's processor time in the driver calls and in its renderer's workers, plus the Wine
+// server's time in the host's share of its requests) per megabyte; the Wine server's requests per
+// image line (counted as the server's reads, less the simulator's own requests, which a real
+// driver and device make in the kernel and the hardware); `host <N> x USB`, the host side's megabytes per
 // processor second over the 40 MB/s of a USB 2.0 bulk feed; and the share of the transfer's time
 // in each module, from sampling the host thread's instruction pointer once a millisecond.
 // The memory transfer also reports its lines after the first strip alone (the first one includes
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuClock.h"
 #include "DsmHost.h"
 #include "twain.h"
 
@@ -101,21 +102,12 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-// User and system time of a process in seconds (the stat file counts 100 ticks a second).
+// Processor seconds of this process, and of another one by its process folder (Z:\\proc\\<pid>),
+// from the system's clocks to the nanosecond (its process files count in 10 ms ticks).
+double OwnSeconds() { return double(usbsim::ProcessCpuNs()) / 1e9; }
 double ProcessSeconds(const std::string& proc) {
-    const std::string stat = ReadText(proc + "\\stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < stat.size()) {
-        size_t end = stat.find(' ', at);
-        if (end == std::string::npos) end = stat.size();
-        fields.push_back(stat.substr(at, end - at));
-        at = end + 1;
-    }
-    // Fields from the state (the third): user time is the 14th, system time the 15th.
-    return fields.size() > 12 ? (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100.0 : 0;
+    const int64_t ns = usbsim::OtherProcessCpuNs(std::atoi(proc.c_str() + proc.find_last_of('\\') + 1));
+    return ns > 0 ? double(ns) / 1e9 : 0;
 }
 
 double ReadCalls(const std::string& proc) {
@@ -125,8 +117,7 @@ double ReadCalls(const std::string& proc) {
 }
 
 // A process of this program's Wine prefix by its name (the start of the name the system keeps,
-// at most 15 characters): its process folder under Z:\\proc, or "". The process files are opened
-// by the Wine server, so that this program finds itself there by its name too.
+// at most 15 characters): its process folder under Z:\\proc, or "".
 std::string FindProcess(std::string name) {
     if (name.size() > 15) name.resize(15);
     char prefix[MAX_PATH] = "";
@@ -150,18 +141,12 @@ std::string FindProcess(std::string name) {
     return found;
 }
 
-std::string FindSelf() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string s(path);
-    return FindProcess(s.substr(s.find_last_of('\\') + 1));
-}
-
-// The simulated device's time on the driver's requests so far (making lines included), in seconds,
-// and the simulator's set and reset operations on the callers' request events, which a real
-// driver does in the kernel (0 when it is not loaded).
+// The simulated device's processor time so far (its driver calls and its renderer's workers), in
+// seconds, and the server requests the simulator made (on the callers' request events, its
+// renderer's waits, wakes and threads), which a real driver and device make in the kernel and the
+// hardware (0 when it is not loaded).
 struct SimulatorCounts {
-    double seconds = 0, eventOps = 0;
+    double seconds = 0, requests = 0;
 };
 SimulatorCounts Simulator() {
     SimulatorCounts r;
@@ -172,7 +157,7 @@ SimulatorCounts Simulator() {
     std::vector<char> buf(8192);
     state(buf.data(), DWORD(buf.size()));
     if (const char* at = std::strstr(buf.data(), "\"device_ms\":")) r.seconds = std::atof(at + 12) / 1000.0;
-    if (const char* at = std::strstr(buf.data(), "\"request_event_ops\":")) r.eventOps = std::atof(at + 20);
+    if (const char* at = std::strstr(buf.data(), "\"server_requests\":")) r.requests = std::atof(at + 18);
     return r;
 }
 
@@ -191,28 +176,28 @@ struct Figures {
 };
 
 struct Meter {
-    std::string server = FindProcess("wineserver"), me = FindSelf();
+    std::string server = FindProcess("wineserver");
     double self = 0, serverCpu = 0, serverCalls = 0;
     SimulatorCounts sim;
     void Start() {
-        self = ProcessSeconds(me);
+        self = OwnSeconds();
         serverCpu = server.empty() ? 0 : ProcessSeconds(server);
         serverCalls = server.empty() ? 0 : ReadCalls(server);
         sim = Simulator();
     }
     // Host-side processor seconds since Start (this process less the device, plus the server's
-    // time in the share of the host's requests) and the server's reads less the simulator's event
-    // operations.
+    // time in the share of the host's requests) and the server's reads less the simulator's
+    // requests.
     void Stop(Figures* f) const {
         const SimulatorCounts now = Simulator();
         f->simCpu = now.seconds - sim.seconds;
         const double reads = server.empty() ? 0 : ReadCalls(server) - serverCalls;
-        const double simulator = now.eventOps - sim.eventOps;
+        const double simulator = now.requests - sim.requests;
         f->requests = server.empty() ? -1 : reads - simulator;
         // The server's time in the share of the host's requests.
         const double serverPart = server.empty() ? 0 : ProcessSeconds(server) - serverCpu;
         const double share = reads > 0 ? (reads - simulator) / reads : 1;
-        f->hostCpu = ProcessSeconds(me) - self - f->simCpu + serverPart * (share > 0 ? share : 0);
+        f->hostCpu = OwnSeconds() - self - f->simCpu + serverPart * (share > 0 ? share : 0);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "UsbScanSimControl.h"
+#include "core/CpuClock.h"
 #include "core/LinesAhead.h"
 #include "core/SimDevice.h"
 
@@ -58,11 +59,13 @@ struct Sim {
     std::mutex mu;                        // the handle table
     std::map<HANDLE, uint64_t> handles;   // our handles are real (event) handles, so unique
     std::string lastError;
-    // Set and reset operations on the callers' request events, which a real driver does in the
-    // kernel: the test bench leaves their server requests out of the host's count.
-    std::atomic<uint32_t> eventOps{0};
-    // Time the simulated device spent on the driver's requests (performance-counter ticks).
-    std::atomic<int64_t> deviceTicks{0};
+    // Server requests of the driver calls on the callers' threads (the set and reset of their
+    // request events; a call without OVERLAPPED: its private event), which a real driver makes in
+    // the kernel: the test bench leaves them out of the host's count.
+    std::atomic<uint32_t> requests{0};
+    // Processor time of the driver's calls on the callers' threads (nanoseconds): the simulated
+    // driver and device, its event operations included.
+    std::atomic<int64_t> deviceNs{0};
 };
 
 Sim& S();
@@ -75,11 +78,12 @@ void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32
         op->ov->InternalHigh = bytes;
         op->ov->Internal = st == IoStatus::Ok ? 0 : ToStatus(error);
         if (op->ov->hEvent) {
-            ++S().eventOps;
+            ++S().requests;
             SetEvent(op->ov->hEvent);
         }
     }
     if (op->done) {
+        ++S().requests;
         SetEvent(op->done);  // the waiting caller frees op
         return;
     }
@@ -110,16 +114,18 @@ Sim& S() {
     return sim;
 }
 
-// A request of the device, timed.
-template <class Call>
-IoResult OnDevice(Call call) {
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
-    IoResult r = call();
-    QueryPerformanceCounter(&t1);
-    S().deviceTicks += t1.QuadPart - t0.QuadPart;
-    return r;
-}
+// A driver call, charged to the simulated device by its thread's processor time (not by the time
+// that passes: a call that waits, or a thread that other work holds up, uses none meanwhile).
+class OnDevice {
+public:
+    OnDevice() : start_(usbsim::ThreadCpuNs()) {}
+    ~OnDevice() { S().deviceNs += usbsim::ThreadCpuNs() - start_; }
+    OnDevice(const OnDevice&) = delete;
+    OnDevice& operator=(const OnDevice&) = delete;
+
+private:
+    const int64_t start_;
+};
 
 bool Lookup(HANDLE h, uint64_t& id) {
     Sim& s = S();
@@ -138,6 +144,7 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
             return FALSE;
         }
         // No OVERLAPPED: the caller blocks until the request completes.
+        S().requests += 2;
         WaitForSingleObject(op->done, INFINITE);
         CloseHandle(op->done);
         delete op;
@@ -145,7 +152,10 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         return FALSE;
     }
     if (op) {
-        if (op->done) CloseHandle(op->done);
+        if (op->done) {
+            ++S().requests;
+            CloseHandle(op->done);
+        }
         delete op;
     }
     bool pendMode = ov && S().dev.Pending();
@@ -154,7 +164,7 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         ov->InternalHigh = r.bytes;
         // A request that fails at once signals nothing; one that completes (or pends) does.
         if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) {
-            ++S().eventOps;
+            ++S().requests;
             SetEvent(ov->hEvent);
         }
     }
@@ -173,12 +183,15 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
 
 PendingOp* NewOp(OVERLAPPED* ov, LPVOID out, DWORD outSize) {
     auto* op = new PendingOp{ov, static_cast<uint8_t*>(out), outSize, nullptr};
-    if (!ov) op->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!ov) {
+        ++S().requests;
+        op->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
     if (ov) {
         ov->Internal = kStatusPending;
         ov->InternalHigh = 0;
         if (ov->hEvent) {
-            ++S().eventOps;
+            ++S().requests;
             ResetEvent(ov->hEvent);
         }
     }
@@ -215,6 +228,7 @@ extern "C" {
 
 HANDLE WINAPI SimCreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
     Sim& s = S();
+    OnDevice timed;
     uint32_t err = 0;
     uint64_t id = s.dev.Open(name, err);
     if (!id) {
@@ -234,6 +248,7 @@ HANDLE WINAPI SimCreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, D
 
 BOOL WINAPI SimCloseHandle(HANDLE h) {
     Sim& s = S();
+    OnDevice timed;
     uint64_t id = 0;
     {
         std::lock_guard<std::mutex> g(s.mu);
@@ -252,6 +267,7 @@ BOOL WINAPI SimCloseHandle(HANDLE h) {
 
 BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                                LPDWORD returned, LPOVERLAPPED ov) {
+    OnDevice timed;
     uint64_t id;
     if (!Lookup(h, id)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -277,34 +293,33 @@ BOOL WINAPI SimDeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LP
         prq = &rq;
     }
     PendingOp* op = NewOp(ov, out, outSize);
-    IoResult r = OnDevice([&] {
-        return S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
-                             static_cast<uint8_t*>(out), out ? outSize : 0,
-                             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
-    });
+    IoResult r = S().dev.Ioctl(GetCurrentThreadId(), id, code, static_cast<const uint8_t*>(in), in ? inSize : 0, prq,
+                               static_cast<uint8_t*>(out), out ? outSize : 0,
+                               static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
     return Finish(r, ov, returned, op);
 }
 
 BOOL WINAPI SimReadFile(HANDLE h, LPVOID buf, DWORD size, LPDWORD read, LPOVERLAPPED ov) {
+    OnDevice timed;
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = OnDevice([&] {
-        return S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
-                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
-    });
+    IoResult r = S().dev.Read(GetCurrentThreadId(), id, static_cast<uint8_t*>(buf), size,
+                              static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op)));
     return Finish(r, ov, read, op);
 }
 
 BOOL WINAPI SimWriteFile(HANDLE h, LPCVOID buf, DWORD size, LPDWORD written, LPOVERLAPPED ov) {
+    OnDevice timed;
     uint64_t id;
     if (!TransferDevice(h, buf, size, id)) return FALSE;
     PendingOp* op = NewOp(ov, nullptr, 0);
-    IoResult r = OnDevice([&] { return S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size); });
+    IoResult r = S().dev.Write(GetCurrentThreadId(), id, static_cast<const uint8_t*>(buf), size);
     return Finish(r, ov, written, op);
 }
 
 BOOL WINAPI SimGetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD transferred, BOOL wait) {
+    OnDevice timed;
     uint64_t id;
     if (!Lookup(h, id) || !ov) {
         SetLastError(ov ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -326,6 +341,7 @@ BOOL WINAPI SimGetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD transferre
 }
 
 BOOL WINAPI SimCancelIo(HANDLE h) {
+    OnDevice timed;
     uint64_t id;
     if (!Lookup(h, id)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -393,14 +409,11 @@ DWORD WINAPI SimGetState(LPSTR buf, DWORD size) {
     std::string j = s.dev.StateJson();
     j.pop_back();
     j += ",\"trace\":\"" + usbsim::JsonEscape(s.dev.TracePath()) + "\",\"error\":\"" +
-         usbsim::JsonEscape(s.lastError) + "\",\"request_event_ops\":" +
-         std::to_string(s.eventOps.load() + usbsim::LinesAhead::SyncOps());
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
+         usbsim::JsonEscape(s.lastError) + "\",\"server_requests\":" +
+         std::to_string(s.requests.load() + usbsim::LinesAhead::SyncOps());
     char device[48];
-    // The requests' times, and the renderer's workers off the requests' threads.
-    const double ms = 1000.0 * double(s.deviceTicks.load()) / double(f.QuadPart) +
-                      double(usbsim::LinesAhead::OffReaderNs()) / 1e6;
+    // The driver calls' processor time on the callers' threads, and the renderer's workers'.
+    const double ms = double(s.deviceNs.load() + usbsim::LinesAhead::WorkersNs()) / 1e6;
     snprintf(device, sizeof device, ",\"device_ms\":%.3f}", ms);
     j += device;
     if (buf && size) {

@@ -10,7 +10,7 @@
 #endif
 
 #ifdef _WIN32
-PumpEvent::PumpEvent() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+PumpEvent::PumpEvent() : event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 PumpEvent::~PumpEvent() {
     if (event_) CloseHandle(event_);
 }
@@ -28,7 +28,7 @@ PumpEvent::~PumpEvent() = default;
 void PumpEvent::Set() {
     std::lock_guard<std::mutex> lk(mutex_);
     signalled_ = true;
-    cv_.notify_all();
+    cv_.notify_one();
 }
 
 void PumpEvent::Reset() {
@@ -38,7 +38,9 @@ void PumpEvent::Reset() {
 
 bool PumpEvent::Wait(uint32_t ms) {
     std::unique_lock<std::mutex> lk(mutex_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return signalled_; });
+    if (!cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return signalled_; })) return false;
+    signalled_ = false;
+    return true;
 }
 #endif
 
@@ -251,7 +253,9 @@ void ScanDataPump::RunReader() {
         const uint64_t rem = remaining_.load();
         if (rem == 0 || ringSize_ - filled_.load() < pieceSize_) {
             busy_ = true;
-            if (event_.Wait(kIdleWaitMs)) event_.Reset();  // a wait that timed out left it clear
+            // Tested again after the flag: a take that frees the room after this test sees the
+            // flag and wakes the wait.
+            if (run_ && (remaining_.load() == 0 || ringSize_ - filled_.load() < pieceSize_)) event_.Wait(kIdleWaitMs);
             busy_ = false;
             continue;
         }
@@ -261,7 +265,7 @@ void ScanDataPump::RunReader() {
         bool ok = true;
         const uint32_t room = uint32_t(end - writePos_);
         if (room <= m) {
-            ok = link_->ReadData(writePos_, room);
+            ok = ReadIntoRing(writePos_, room);
             if (ok) {
                 writePos_ = ring_;
                 m -= room;
@@ -272,7 +276,7 @@ void ScanDataPump::RunReader() {
             }
         }
         if (ok && m > 0) {
-            ok = link_->ReadData(writePos_, m);
+            ok = ReadIntoRing(writePos_, m);
             if (ok) {
                 writePos_ += m;
                 if (writePos_ == end) writePos_ = ring_;
@@ -294,6 +298,13 @@ void ScanDataPump::RunReader() {
     if (error_ == 0) link_->ReadRegister24(0x4B, &unused);
     readerLeft_ = true;
     WakeConsumer();
+}
+
+bool ScanDataPump::ReadIntoRing(BYTE* at, uint32_t len) {
+    // The count only falls meanwhile (the consumer's takes): what is free now stays free.
+    const uint64_t freeAfter = uint64_t(ringSize_) - filled_.load() - len;
+    const uint64_t toEnd = uint64_t(ring_ + ringSize_ - (at + len));
+    return link_->ReadDataPadded(at, len, uint32_t(std::min(freeAfter, toEnd)));
 }
 
 std::atomic<bool> ScanDataPump::unloading_{false};
@@ -380,7 +391,7 @@ bool ScanDataPump::TakeInto(BYTE* destination, uint32_t length, uint32_t waitRou
         if (busy_.load()) event_.Set();
         waiting_ = true;
         bool moved = filled_.load() >= length || error_.load() != 0 || remaining_.load() == 0;
-        if (!moved && (moved = dataEvent_.Wait(kTakeSleepMs))) dataEvent_.Reset();
+        if (!moved) moved = dataEvent_.Wait(kTakeSleepMs);
         waiting_ = false;
         if (!moved) link_->Sleep(kTakeSleepMs);
         if (++rounds > waitRounds) return false;
@@ -401,6 +412,7 @@ bool ScanDataPump::TakeInto(BYTE* destination, uint32_t length, uint32_t waitRou
         if (readPos_ == end) readPos_ = ring_;
         filled_.fetch_sub(length);
     }
+    WakeReader();
     return true;
 }
 

@@ -18,6 +18,11 @@ public:
     virtual ~BulkLink() = default;
     // Bulk read of len bytes of scan data (select, announce, transfer); false on failure.
     virtual bool ReadData(void* buffer, uint32_t len) = 0;
+    // The same, where the buffer has spare bytes past len that the transfer's pad may fill.
+    virtual bool ReadDataPadded(void* buffer, uint32_t len, uint32_t spare) {
+        (void)spare;
+        return ReadData(buffer, len);
+    }
     virtual bool ReadRegister24(uint8_t reg, uint32_t* value) = 0;
     virtual void Sleep(uint32_t ms) = 0;
     virtual uint32_t TickCount() = 0;
@@ -27,7 +32,8 @@ public:
     virtual void ResumeBulk() {}
 };
 
-// Manual-reset event inside the process (the reader's idle wake-up): a Win32 event on Windows.
+// Auto-reset event inside the process (a wait that returns true takes the signal, so that no reset
+// follows it): a Win32 event on Windows.
 class PumpEvent {
 public:
     PumpEvent();
@@ -36,7 +42,7 @@ public:
     PumpEvent& operator=(const PumpEvent&) = delete;
     void Set();
     void Reset();
-    // True when signalled within ms.
+    // True when signalled within ms; the signal is then cleared.
     bool Wait(uint32_t ms);
 
 private:
@@ -54,7 +60,8 @@ public:
     static constexpr uint32_t kLinesPerPiece = 24;
     static constexpr uint32_t kTakeRounds = 50000;  // rounds of 10 ms a consumer waits for data
     static constexpr uint32_t kTakeSleepMs = 10;
-    static constexpr uint32_t kIdleWaitMs = 5;
+    // An idle reader's wait: a take that frees room for a piece, and a stop, end it at once.
+    static constexpr uint32_t kIdleWaitMs = 50;
     // How long a reader whose pending read was withdrawn may take to end (the port waits up to
     // ten seconds for a cancelled request to complete).
     static constexpr uint32_t kAbortWaitMs = 15000;
@@ -133,9 +140,18 @@ private:
     bool AdvanceLineBuffers();
     const BYTE* LineAt(uint32_t k) const { return lines_[(linePos_ + k) % lineCount_]; }
     bool TakeStaggerLine(BYTE* destination, uint32_t bytesPerLine, uint32_t sampleBytes);
+    // A read of len bytes at the write position at: the free bytes past them before the ring's
+    // end may take the transfer's pad.
+    bool ReadIntoRing(BYTE* at, uint32_t len);
     // After a piece, an error or the end: wakes a consumer that waits for data.
     void WakeConsumer() {
         if (waiting_.load()) dataEvent_.Set();
+    }
+    // After a take: wakes a reader that waits for room once there is room for a piece (once for
+    // each of its waits; a reader with nothing left to fetch waits for the stop).
+    void WakeReader() {
+        if (busy_.load() && remaining_.load() != 0 && ringSize_ - filled_.load() >= pieceSize_ && busy_.exchange(false))
+            event_.Set();
     }
 
     BulkLink* link_;
@@ -149,7 +165,7 @@ private:
     uint32_t pieceSize_ = 0;
     std::atomic<bool> run_{false};
     std::atomic<int> error_{0};
-    std::atomic<bool> busy_{false};
+    std::atomic<bool> busy_{false};  // the reader waits for room, or for the stop
     std::atomic<bool> active_{false};
     std::atomic<uint32_t> readTimeMs_{0};
     std::atomic<bool> readerLeft_{true};  // the reader has left its loop

@@ -382,7 +382,7 @@ bool UsbScanPort::Announce(uint32_t length) {
     return WriteRequest(kSelBulkHeader, sizeof h, &h);
 }
 
-bool UsbScanPort::BulkRead(void* buffer, uint32_t length, DWORD timeoutMs) {
+bool UsbScanPort::BulkRead(void* buffer, uint32_t length, DWORD timeoutMs, uint32_t spare) {
     if (length == 0 || !bounce_) return false;
     const bool high = interfaceKind_ == 2;
     const uint32_t piece = high ? kBulkPiece : kFullSpeedPiece;
@@ -421,18 +421,20 @@ bool UsbScanPort::BulkRead(void* buffer, uint32_t length, DWORD timeoutMs) {
         }
         if (!progressed) return false;
     }
-    // The last part, padded to whole packets, through the bounce buffer; the pad is dropped.
+    // The last part, padded to whole packets: straight in where the buffer has room for the pad,
+    // else through the bounce buffer; the pad is dropped.
     while (rest > 0) {
         bool progressed = false;
         for (int i = 0; i < tries && !progressed && bounce_; ++i) {
             const DWORD t = timeLeft();
             if (t == 0) return false;
             const uint32_t ask = std::min<uint32_t>((rest + packetSize_ - 1) / packetSize_ * packetSize_, kBulkPiece);
+            const bool direct = ask - rest <= spare || ask <= rest;
             DWORD got = 0;
-            BulkReadOnce(bounce_, ask, &got, t, &withdrawn);
+            BulkReadOnce(direct ? p : bounce_, ask, &got, t, &withdrawn);
             const DWORD take = std::min<DWORD>(got, rest);
             if (take > 0) {
-                memcpy(p, bounce_, take);
+                if (!direct) memcpy(p, bounce_, take);
                 account(take);
                 progressed = true;
             }
@@ -464,10 +466,12 @@ bool UsbScanPort::BulkWrite(const void* data, uint32_t length, uint8_t kind) {
     return ok;
 }
 
-bool UsbScanPort::ReadData(void* buffer, uint32_t length) {
+bool UsbScanPort::ReadData(void* buffer, uint32_t length) { return ReadDataPadded(buffer, length, 0); }
+
+bool UsbScanPort::ReadDataPadded(void* buffer, uint32_t length, uint32_t spare) {
     // Once the transfer is being aborted nothing new is announced: an announced read must follow.
     if (length == 0 || abortBulk_.load()) return false;
-    return SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length, kDataStallMs);
+    return SelectRegister(0x45) && Announce(length) && BulkRead(buffer, length, kDataStallMs, spare);
 }
 
 bool UsbScanPort::ReadMemory(uint16_t address, void* buffer, uint32_t length) {

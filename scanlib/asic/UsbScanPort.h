@@ -105,6 +105,7 @@ public:
 
     // Bulk data.
     bool ReadData(void* buffer, uint32_t length) override;
+    bool ReadDataPadded(void* buffer, uint32_t length, uint32_t spare) override;
     bool ReadMemory(uint16_t address, void* buffer, uint32_t length);
     bool WriteMemory(uint16_t address, const void* data, uint32_t length);
     bool ReadTable(uint16_t address, void* buffer, uint32_t length);
@@ -148,8 +149,9 @@ private:
     bool BulkWriteOnce(const void* data, DWORD size);
     bool BulkWrite(const void* data, uint32_t length, uint8_t kind);
     bool Announce(uint32_t length);
-    // timeoutMs: the time each 61440 bytes may take to come.
-    bool BulkRead(void* buffer, uint32_t length, DWORD timeoutMs);
+    // timeoutMs: the time each 61440 bytes may take to come; spare: bytes past length in buffer
+    // that a padded read may fill (else the pad goes through the bounce buffer).
+    bool BulkRead(void* buffer, uint32_t length, DWORD timeoutMs, uint32_t spare = 0);
     uint32_t PadFor(uint32_t total) const;
     bool WaitMemoryIdle();
 

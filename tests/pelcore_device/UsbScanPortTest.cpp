@@ -89,6 +89,7 @@ TEST_F(PortTest, BulkReadsAnnounceTheTrueLengthAndDropThePad) {
         bool fullSpeed;
         uint32_t length, deliverMax;
         std::vector<uint32_t> asks;
+        uint32_t spare = 0;  // bytes past the length the pad may fill
     } cases[] = {
         {false, 1000, 0xFFFFFFFF, {1024}},
         {false, 70000, 0xFFFFFFFF, {61440, 8704}},
@@ -96,12 +97,19 @@ TEST_F(PortTest, BulkReadsAnnounceTheTrueLengthAndDropThePad) {
         {true, 1000, 0xFFFFFFFF, {512, 512}},
         {true, 100, 0xFFFFFFFF, {128}},
         {false, 1000, 300, {1024, 1024, 512, 512}},  // short reads: the rest is asked again, padded
+        // With spare bytes after the buffer the same requests, and nothing written past them.
+        {false, 1000, 0xFFFFFFFF, {1024}, 24},
+        {false, 1000, 0xFFFFFFFF, {1024}, 23},
+        {false, 70000, 0xFFFFFFFF, {61440, 8704}, 100},
+        {false, 1000, 300, {1024, 1024, 512, 512}, 30},
+        {true, 100, 0xFFFFFFFF, {128}, 27},
     };
     for (const auto& c : cases) {
         auto port = MakePort(c.fullSpeed);
         S().deliverMax = c.deliverMax;
-        std::vector<uint8_t> out(c.length + 16, 0xEE);
-        ASSERT_TRUE(port->ReadData(out.data(), c.length)) << c.length;
+        std::vector<uint8_t> out(c.length + c.spare + 16, 0xEE);
+        ASSERT_TRUE(c.spare ? port->ReadDataPadded(out.data(), c.length, c.spare) : port->ReadData(out.data(), c.length))
+            << c.length;
         auto headers = Filter(fakeusb::kCtrlWrite, usbscan::kSelBulkHeader);
         ASSERT_EQ(headers.size(), 1u);
         EXPECT_EQ(headers[0].data, Header(0, 0x82, c.length));
@@ -112,7 +120,7 @@ TEST_F(PortTest, BulkReadsAnnounceTheTrueLengthAndDropThePad) {
         for (const Request& r : Filter(fakeusb::kBulkRead)) asks.push_back(r.length);
         EXPECT_EQ(asks, c.asks) << c.length;
         for (uint32_t i = 0; i < c.length; ++i) ASSERT_EQ(out[i], fakeusb::StreamByte(i)) << i;
-        for (uint32_t i = c.length; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "past the end " << i;
+        for (uint32_t i = c.length + c.spare; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "past the end " << i;
         EXPECT_EQ(port->AnnouncedRemainder(), 0u);
     }
 }

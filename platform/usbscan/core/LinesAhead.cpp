@@ -1,12 +1,13 @@
 #include "LinesAhead.h"
 
 #include <pthread.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <new>
 #include <thread>
+
+#include "CpuClock.h"
 
 namespace usbsim {
 
@@ -16,25 +17,17 @@ constexpr int kMaxWorkers = 6;
 constexpr uint32_t kClaimBytes = 262144;  // a worker's claim: lines of about this many bytes
 constexpr int kSpins = 64;               // yields before a wait blocks
 
-std::atomic<int64_t> g_offReaderNs{0};
+std::atomic<int64_t> g_workersNs{0};
 std::atomic<uint64_t> g_syncOps{0};
 
-int64_t Since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The calling thread's processor time.
-int64_t ThreadCpuNs() {
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+// Server requests of a worker's own set-up and exit, outside its code (under Wine; the starting and
+// the joining thread count theirs).
+constexpr int64_t kThreadLifeCalls = 6;
 
 // Adds the calling worker's processor time since its last call (last < 0: starts the count).
 void Account(int64_t& last) {
     const int64_t now = ThreadCpuNs();
-    ++g_syncOps;  // the query is a server request under Wine
-    if (last >= 0) g_offReaderNs += now - last;
+    if (last >= 0) g_workersNs += now - last;
     last = now;
 }
 
@@ -49,7 +42,7 @@ bool TryJoin(pthread_t t) {
 
 }  // namespace
 
-int64_t LinesAhead::OffReaderNs() { return g_offReaderNs.load(); }
+int64_t LinesAhead::WorkersNs() { return g_workersNs.load(); }
 uint64_t LinesAhead::SyncOps() { return g_syncOps.load(); }
 
 int RenderWorkers() {
@@ -79,6 +72,7 @@ LinesAhead::LinesAhead(uint32_t lines, uint32_t bytesPerLine, int workers, Rende
 LinesAhead::~LinesAhead() { Stop(); }
 
 void LinesAhead::Start() {
+    const int64_t calls = readerCalls_.Now();
     // The threads of an earlier start have left their loop: reap them first.
     for (auto& w : threads_)
         if (!TryJoin(w->thread)) pthread_detach(w->thread);
@@ -93,8 +87,9 @@ void LinesAhead::Start() {
             break;
         }
         threads_.push_back(std::move(w));
-        g_syncOps += 2;  // the start and the end
+        if (ServerCalls::Counted()) g_syncOps += kThreadLifeCalls;
     }
+    g_syncOps += readerCalls_.Now() - calls;
 }
 
 void* LinesAhead::Entry(void* worker) {
@@ -111,7 +106,6 @@ bool LinesAhead::WaitFor(Ready ready, uint32_t ms) {
     }
     std::unique_lock<std::mutex> lock(mu_);
     ++waiting_;  // before ready() is read again: a change after it is woken
-    ++g_syncOps;
     const bool ok = cv_.wait_for(lock, std::chrono::milliseconds(ms), ready);
     --waiting_;
     return ok;
@@ -121,12 +115,13 @@ void LinesAhead::Wake() {
     if (waiting_.load() == 0) return;
     { std::lock_guard<std::mutex> g(mu_); }  // a waiter between its test and its wait is in the wait now
     cv_.notify_all();
-    ++g_syncOps;
 }
 
 void LinesAhead::Run(int index) {
     int64_t cpu = -1;
     Account(cpu);
+    ServerCalls calls;  // all of this thread's are the device's
+    const int64_t calls0 = calls.Now();
     while (!stop_) {
         uint32_t k = next_.load();
         if (k >= lines_) break;
@@ -138,19 +133,20 @@ void LinesAhead::Run(int index) {
                 render_(i, ring_.data() + size_t(i % slots_) * bytesPerLine_, index);
                 ready_[i % slots_].store(i);
                 Wake();
+                Account(cpu);  // by the line, so that a count read meanwhile is up to date
             }
-            Account(cpu);
             continue;
         }
         auto room_or_end = [&] { return stop_ || next_ >= lines_ || next_ < taken_ + slots_; };
         if (!WaitFor(room_or_end, kIdleMs)) break;  // nobody reads
     }
     Account(cpu);
+    g_syncOps += calls.Now() - calls0;
     {
         std::lock_guard<std::mutex> g(mu_);
         --alive_;
     }
-    cv_.notify_all();
+    cv_.notify_all();  // its requests are counted with the thread's start and end
 }
 
 const uint8_t* LinesAhead::Take(uint32_t k) {
@@ -165,18 +161,22 @@ const uint8_t* LinesAhead::Take(uint32_t k) {
         ready_[slot].store(k);
         return out;
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t calls = readerCalls_.Now();
     const bool ready = WaitFor([&] { return ready_[slot].load() == int64_t(k); }, kTakeWaitMs);
-    g_offReaderNs -= Since(t0);
+    g_syncOps += readerCalls_.Now() - calls;
     return ready ? out : nullptr;
 }
 
 void LinesAhead::Release(uint32_t k) {
     taken_.store(k + 1);
+    if (waiting_.load() == 0) return;
+    const int64_t calls = readerCalls_.Now();
     Wake();
+    g_syncOps += readerCalls_.Now() - calls;
 }
 
 bool LinesAhead::Stop() {
+    const int64_t calls = readerCalls_.Now();
     stop_ = true;
     {
         std::lock_guard<std::mutex> g(mu_);
@@ -203,6 +203,7 @@ bool LinesAhead::Stop() {
     if (!left)
         for (auto& w : threads_) (void)w.release();
     threads_.clear();
+    g_syncOps += readerCalls_.Now() - calls;
     return left;
 }
 

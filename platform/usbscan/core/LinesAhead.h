@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "CpuClock.h"
+
 namespace usbsim {
 
 class LinesAhead {
@@ -37,10 +39,10 @@ public:
     bool Stop();
     int Alive() const { return alive_; }
 
-    // For the benchmarks, over all pools so far: the device's time off the readers' threads (the
-    // workers' processor time less the readers' waits for them, which their requests' times
-    // include), and the blocking waits, wakes and thread starts (each a few server requests).
-    static int64_t OffReaderNs();
+    // For the benchmarks, over all pools so far: the workers' processor time (the readers' own, in
+    // their requests, the driver counts), and the server requests of the workers and of the
+    // readers' waits, wakes, thread starts and stops (under Wine).
+    static int64_t WorkersNs();
     static uint64_t SyncOps();
 
     static constexpr uint32_t kIdleMs = 500;  // a worker with no free slot this long ends
@@ -74,6 +76,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::vector<std::unique_ptr<Worker>> threads_;
+    ServerCalls readerCalls_;  // the reader's side: Take, Release, Start, Stop
 };
 
 // Worker threads the simulator's renderer may use (0 = render on the reader's thread only).
