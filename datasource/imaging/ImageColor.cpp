@@ -233,6 +233,27 @@ void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, c
     });
 }
 
+// A 24-bit pixel as its first sample | second << 8 | third << 16, and back (a 16-bit and an 8-bit
+// access each way on little-endian machines; a pixel need not be aligned).
+inline uint32_t Load24(const BYTE* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w | uint32_t(p[2]) << 16;
+    }
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+inline void Store24(BYTE* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        p[0] = static_cast<BYTE>(v);
+        p[1] = static_cast<BYTE>(v >> 8);
+    }
+    p[2] = static_cast<BYTE>(v >> 16);
+}
+
 // Results of AdjustHslColor for recent 8-bit colours, shared by all threads without a lock. An
 // entry is one 64-bit word holding the adjustment's tag, the colour and its result, always read and
 // written whole: a lookup finds a complete entry of its own adjustment and colour, or none. Racing
@@ -246,7 +267,7 @@ public:
         if ((h > 1022) | ((s | l) > 511)) return 0;  // hue 0 ... 1022, the others -256 ... 255
         return (h + 1) << 18 | s << 9 | l;
     }
-    // colour and result: red << 16 | green << 8 | blue.
+    // colour and result: the pixel's samples in order from the low byte (Load24).
     bool Find(uint32_t tag, uint32_t colour, uint32_t& out) const {
         const uint32_t m = Mix(colour);
         const std::atomic<uint64_t>* set = &m_entries[(m >> kKeyBits) * kWays];
@@ -354,9 +375,9 @@ namespace {
 // The per-pixel adjustment's work outside the cached colour path, kept out of line so that the
 // path of a remembered colour stays short. lightness is centred (0 = no change).
 [[gnu::noinline]] uint32_t AdjustColourUncached(uint32_t colour, int hue, int saturation, int lightness, uint32_t tag) {
-    BYTE v[3] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour)};
+    BYTE v[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16)};
     AdjustPixel<BYTE>(v, CImageProcessor::Norm8(), 255.0, MakeShifts(hue, saturation, lightness, false));
-    const uint32_t out = uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | v[2];
+    const uint32_t out = Load24(v);
     if (tag) g_colourCache.Put(tag, colour, out);
     return out;
 }
@@ -392,14 +413,12 @@ void CImageProcessor::AdjustHslColor(BYTE* pixel, int hue, int saturation, int l
         AdjustOther(pixel, hue, saturation, lightness - 128, bitsPerPixel);
         return;
     }
-    const uint32_t colour = uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+    const uint32_t colour = Load24(pixel);
     const uint32_t tag = ColourCache::Tag(hue, saturation, lightness);
     uint32_t out;
     if (!tag || !g_colourCache.Find(tag, colour, out))
         out = AdjustColourUncached(colour, hue, saturation, lightness - 128, tag);
-    pixel[0] = static_cast<BYTE>(out >> 16);
-    pixel[1] = static_cast<BYTE>(out >> 8);
-    pixel[2] = static_cast<BYTE>(out);
+    Store24(pixel, out);
 }
 
 int CImageProcessor::GreenToGray(CScanImage* image) {
