@@ -376,7 +376,8 @@ namespace {
 // path of a remembered colour stays short. lightness is centred (0 = no change).
 [[gnu::noinline]] uint32_t AdjustColourUncached(uint32_t colour, int hue, int saturation, int lightness, uint32_t tag) {
     BYTE v[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16)};
-    AdjustPixel<BYTE>(v, CImageProcessor::Norm8(), 255.0, MakeShifts(hue, saturation, lightness, false));
+    static const double* const norm = CImageProcessor::Norm8();
+    AdjustPixel<BYTE>(v, norm, 255.0, MakeShifts(hue, saturation, lightness, false));
     const uint32_t out = Load24(v);
     if (tag) g_colourCache.Put(tag, colour, out);
     return out;
@@ -397,7 +398,8 @@ namespace {
     case 48: {
         WORD v[3];
         std::memcpy(v, pixel, 6);  // a line buffer need not be word-aligned
-        AdjustPixel<WORD>(v, CImageProcessor::Norm16(), 65535.0, MakeShifts(hue, saturation, lightness, true));
+        static const double* const norm = CImageProcessor::Norm16();
+        AdjustPixel<WORD>(v, norm, 65535.0, MakeShifts(hue, saturation, lightness, true));
         std::memcpy(pixel, v, 6);
         break;
     }
