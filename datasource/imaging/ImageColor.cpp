@@ -17,17 +17,44 @@ using namespace z58img;
 
 namespace {
 
-// floor(x) without a library call for the values met here (a 32-bit conversion is one instruction
-// also in 32-bit code); anything outside that range goes to the library.
+// Double operations the compiler keeps free of jumps (it makes jumps of the plain forms): the limits,
+// floors and wraps of the conversions, whose sides are cheaper to compute both than to mispredict.
+#ifdef __SSE2__
+using Mask = __m128d;
+inline __m128d V(double x) { return _mm_set_sd(x); }
+inline double Max(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(V(a), V(b))); }  // b if either is NaN
+inline double Min(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(V(a), V(b))); }
+inline Mask IsEqual(double a, double b) { return _mm_cmpeq_sd(V(a), V(b)); }
+inline Mask IsGreater(double a, double b) { return _mm_cmpgt_sd(V(a), V(b)); }
+inline Mask Either(Mask a, Mask b) { return _mm_or_pd(a, b); }
+inline bool IsSet(Mask m) { return _mm_movemask_pd(m) & 1; }
+inline double Pick(Mask m, double a, double b) {  // a where m holds, else b
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, V(a)), _mm_andnot_pd(m, V(b))));
+}
+#else
+using Mask = bool;
+inline double Max(double a, double b) { return a > b ? a : b; }
+inline double Min(double a, double b) { return a < b ? a : b; }
+inline Mask IsEqual(double a, double b) { return a == b; }
+inline Mask IsGreater(double a, double b) { return a > b; }
+inline Mask Either(Mask a, Mask b) { return a || b; }
+inline bool IsSet(Mask m) { return m; }
+inline double Pick(Mask m, double a, double b) { return m ? a : b; }
+#endif
+
+// floor(x) without a library call or a jump for the values met here (a 32-bit conversion is one
+// instruction also in 32-bit code); anything outside that range goes to the library.
 inline double Floor(double x) {
     if (!(x > -2147483648.0 && x < 2147483647.0)) return std::floor(x);
     const double t = static_cast<double>(static_cast<int>(x));
-    return t > x ? t - 1 : t;
+    return t - Pick(IsGreater(t, x), 1.0, 0.0);  // t is never -0, so t - 0 is t
 }
 
-[[gnu::always_inline]] inline void RgbToHsl(double r, double g, double b, double& H, double& S, double& L) {
-    const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
-    const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+// Hue (-1 for greys), saturation and lightness of three samples.
+template <class T>
+[[gnu::always_inline]] inline void RgbToHsl(const double* norm, const T* rgb, double& H, double& S, double& L) {
+    const double r = norm[rgb[0]], g = norm[rgb[1]], b = norm[rgb[2]];
+    const double mx = Max(Max(r, g), b), mn = Min(Min(r, g), b);
     L = (mx + mn) / 2;
     H = -1.0;
     S = 0;
@@ -40,15 +67,15 @@ inline double Floor(double x) {
     H = H / 6;
 }
 
-inline double Out(double x, double Q) {
-    const double v = Floor(x * Q + 0.5);
-    return v < 0 ? 0 : v > Q ? Q : v;  // in range for every valid triple; guards the conversion
-}
+// x on the scale 0 ... Q, rounded half up and limited to the scale (NaN gives 0). Limited first,
+// the value is not negative, so its truncation is its floor.
+inline int Out(double x, double Q) { return static_cast<int>(Min(Max(x * Q + 0.5, 0.0), Q)); }
 
-[[gnu::always_inline]] inline void HslToRgb(double H, double S, double L, double Q, double& r, double& g, double& b) {
+template <class T>
+[[gnu::always_inline]] inline void HslToRgb(double H, double S, double L, double Q, T* rgb) {
     const double m2 = L <= 0.5 ? L * (1 + S) : L + S - L * S;
     if (S == 0 || H == -1.0) {
-        r = g = b = Out(L, Q);
+        rgb[0] = rgb[1] = rgb[2] = static_cast<T>(Out(L, Q));
         return;
     }
     const double m1 = 2 * L - m2;
@@ -65,15 +92,18 @@ inline double Out(double x, double Q) {
     case 5: R = m2; G = m1; B = fall; break;
     default: R = m2; G = rise; B = m1; break;  // sector 0, and H >= 1
     }
-    r = Out(R, Q);
-    g = Out(G, Q);
-    b = Out(B, Q);
+    rgb[0] = static_cast<T>(Out(R, Q));
+    rgb[1] = static_cast<T>(Out(G, Q));
+    rgb[2] = static_cast<T>(Out(B, Q));
 }
 
 // The three shifts of one adjustment.
 struct Shifts {
     double dh = 0, ds = 0, dl = 0;
     bool hue = false;
+    // A hue (0 ... 1) plus dh has its floor at turn or turn + 1 when dh's fraction is well below one.
+    bool twoTurns = false;
+    double turn = 0;
 };
 
 // An adjustment value's shift: value/255 for 8-bit samples, value·255/65535 for 16-bit ones.
@@ -97,44 +127,44 @@ inline double Shift(int v, bool sixteen) {
     return (sixteen ? tables.q16 : tables.q8)[v - ShiftTables::kMin];
 }
 
-Shifts MakeShifts(int hue, int saturation, int lightness, bool sixteen) {
+[[gnu::always_inline]] inline Shifts MakeShifts(int hue, int saturation, int lightness, bool sixteen) {
     Shifts s;
     s.hue = hue != 360 && saturation != 0;
     s.dh = Shift(hue, sixteen);
     s.ds = Shift(saturation, sixteen);
     s.dl = Shift(lightness, sixteen);
+    s.turn = Floor(s.dh);
+    s.twoTurns = s.dh >= 0 && s.dh < 1048576 && s.dh - s.turn <= 0.99;
     return s;
 }
 
 inline void Adjust(double& H, double& S, double& L, const Shifts& s) {
-    L += s.dl;
-    L = L < 0 ? 0 : L > 1 ? 1 : L;
-    S += s.ds;
-    S = S < 0 ? 0 : S > 1 ? 1 : S;
-    if (H != -1.0 && s.hue) {
-        H += s.dh;
-        H -= Floor(H);  // a full wrap, however far the shift went
+    L = Min(Max(L + s.dl, 0.0), 1.0);
+    S = Min(Max(S + s.ds, 0.0), 1.0);
+    if (s.hue) {  // the same for every pixel of a call
+        const double h = H + s.dh;
+        // a full wrap, however far the shift went
+        const double floor = s.twoTurns ? Pick(IsGreater(s.turn + 1, h), s.turn, s.turn + 1) : Floor(h);
+        H = Pick(IsEqual(H, -1.0), H, h - floor);
     }
 }
 
 template <class T>
 [[gnu::always_inline]] inline void AdjustPixel(T* p, const double* norm, double Q, const Shifts& s) {
-    double H, S, L, r, g, b;
-    RgbToHsl(norm[p[0]], norm[p[1]], norm[p[2]], H, S, L);
+    double H, S, L;
+    RgbToHsl(norm, p, H, S, L);
     Adjust(H, S, L, s);
-    HslToRgb(H, S, L, Q, r, g, b);
-    p[0] = static_cast<T>(r);
-    p[1] = static_cast<T>(g);
-    p[2] = static_cast<T>(b);
+    HslToRgb(H, S, L, Q, p);
 }
 
 template <class T>
 inline T AdjustGrey(T v, const double* norm, double Q, const Shifts& s) {
-    double H, S, L, r, g, b;
-    RgbToHsl(norm[v], norm[v], norm[v], H, S, L);
+    double H, S, L;
+    T rgb[3] = {v, v, v};
+    RgbToHsl(norm, rgb, H, S, L);
     Adjust(H, S, L, s);
-    HslToRgb(H, S, L, Q, r, g, b);
-    return static_cast<T>(r);
+    HslToRgb(H, S, L, Q, rgb);
+    return rgb[0];
 }
 
 // Rough single-thread costs per pixel, for the split into worker parts.
@@ -203,80 +233,85 @@ void AdjustImage(T* p, uint64_t n, int channels, const double* norm, double Q, c
     });
 }
 
+// A 24-bit pixel as its first sample | second << 8 | third << 16, and back (a 16-bit and an 8-bit
+// access each way on little-endian machines; a pixel need not be aligned).
+inline uint32_t Load24(const BYTE* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w | uint32_t(p[2]) << 16;
+    }
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+inline void Store24(BYTE* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        p[0] = static_cast<BYTE>(v);
+        p[1] = static_cast<BYTE>(v >> 8);
+    }
+    p[2] = static_cast<BYTE>(v >> 16);
+}
+
 // Results of AdjustHslColor for recent 8-bit colours, shared by all threads without a lock. An
 // entry is one 64-bit word holding the adjustment's tag, the colour and its result, always read and
 // written whole: a lookup finds a complete entry of its own adjustment and colour, or none. Racing
-// writers may drop or repeat an entry, never mix two. 4,096 sets of four entries (128 KB).
+// writers may drop or repeat an entry, never mix two. 16,384 sets of two entries (256 KB).
 class ColourCache {
 public:
     // The adjustment's tag (never 0), or 0 for values outside its fields (those go uncached).
     static uint32_t Tag(int hue, int saturation, int lightness) {
         const uint32_t h = static_cast<uint32_t>(hue), s = static_cast<uint32_t>(saturation) + 256,
                        l = static_cast<uint32_t>(lightness) + 256;
-        if (h > 1022 || (s | l) > 511) return 0;  // hue 0 ... 1022, the others -256 ... 255
+        if ((h > 1022) | ((s | l) > 511)) return 0;  // hue 0 ... 1022, the others -256 ... 255
         return (h + 1) << 18 | s << 9 | l;
     }
-    // colour and result: red << 16 | green << 8 | blue.
+    // colour and result: the pixel's samples in order from the low byte (Load24).
     bool Find(uint32_t tag, uint32_t colour, uint32_t& out) const {
         const uint32_t m = Mix(colour);
         const std::atomic<uint64_t>* set = &m_entries[(m >> kKeyBits) * kWays];
-        const uint64_t key = Key(tag, m);
-        // All four compared without branches (which one holds a colour is unpredictable); entries
-        // of one key hold one result.
-        static_assert(kWays == 4);
+        // The key as the entry's two 32-bit halves: the low one's top byte holds the colour's low kept
+        // bits, the high one the rest of them and the tag.
+        const uint32_t low = m << kResultBits, high = tag << (kKeyBits - 8) | (m & kKeptMask) >> 8;
+        static_assert(kWays == 2 && kKeyBits > 8 && kResultBits == 24);
 #ifdef __SSE2__
+        // Both compared without branches (which one holds a colour is unpredictable); entries of one
+        // key hold one result.
         auto load = [](const std::atomic<uint64_t>& entry) {
             const uint64_t e = entry.load(std::memory_order_relaxed);
             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&e));
         };
-        // (built from 32-bit halves: no trip through memory in 32-bit code)
-        const __m128i key1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(key)),
-                                                _mm_cvtsi32_si128(static_cast<int>(key >> 32)));
-        const __m128i wanted = _mm_unpacklo_epi64(key1, key1);
-        const __m128i keyBits = _mm_set_epi32(-1, static_cast<int>(~kResultMask), -1, static_cast<int>(~kResultMask));
-        auto matches = [&](__m128i two) {  // all ones in each 64-bit lane holding the key
-            const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(two, keyBits), wanted);
-            return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
-        };
-        const __m128i a = _mm_unpacklo_epi64(load(set[0]), load(set[1]));
-        const __m128i b = _mm_unpacklo_epi64(load(set[2]), load(set[3]));
-        const __m128i ma = matches(a), mb = matches(b);
-        __m128i hit = _mm_or_si128(_mm_and_si128(a, ma), _mm_and_si128(b, mb));
-        hit = _mm_or_si128(hit, _mm_unpackhi_epi64(hit, hit));
-        out = static_cast<uint32_t>(_mm_cvtsi128_si32(hit)) & kResultMask;
-        return _mm_movemask_epi8(_mm_or_si128(ma, mb)) != 0;
+        const __m128i two = _mm_unpacklo_epi64(load(set[0]), load(set[1]));
+        const __m128i key = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)), _mm_cvtsi32_si128(static_cast<int>(high)));
+        const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(two, _mm_set_epi32(-1, ~kResultMask, -1, ~kResultMask)),
+                                               _mm_unpacklo_epi64(key, key));
+        const __m128i match = _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i hit = _mm_and_si128(two, match);
+        out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(hit, _mm_unpackhi_epi64(hit, hit)))) & kResultMask;
+        return _mm_movemask_epi8(match) != 0;
 #else
-        uint64_t hit = 0;
-        for (int w = 0; w < kWays; ++w) {
-            const uint64_t e = set[w].load(std::memory_order_relaxed);
-            hit = (e ^ key) < kResult ? e : hit;
-        }
+        const uint64_t key = uint64_t(high) << 32 | low, e0 = set[0].load(std::memory_order_relaxed),
+                       e1 = set[1].load(std::memory_order_relaxed);
+        const uint64_t hit = (e0 ^ key) <= kResultMask ? e0 : (e1 ^ key) <= kResultMask ? e1 : 0;
         out = static_cast<uint32_t>(hit) & kResultMask;
         return hit != 0;
 #endif
     }
-    // The newest entry first in its set; the oldest leaves.
+    // The newest entry first in its set; the older leaves.
     void Put(uint32_t tag, uint32_t colour, uint32_t out) {
         const uint32_t m = Mix(colour);
         std::atomic<uint64_t>* set = &m_entries[(m >> kKeyBits) * kWays];
-        for (int w = kWays - 1; w > 0; --w) set[w].store(set[w - 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        set[0].store(Key(tag, m) | out, std::memory_order_relaxed);
+        set[1].store(set[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        set[0].store((uint64_t(tag) << kKeyBits | (m & kKeptMask)) << kResultBits | out, std::memory_order_relaxed);
     }
 
 private:
-    static constexpr int kWays = 4, kSetBits = 12, kKeyBits = 24 - kSetBits;
-    static constexpr uint64_t kResult = 1u << 24;  // an entry: key bits above the 24-bit result
-    static constexpr uint32_t kResultMask = kResult - 1;
-    // A one-to-one mixing of 24-bit colours: its top bits pick the set, the rest is kept in the
-    // entry, so set and kept bits together name the colour.
-    static uint32_t Mix(uint32_t c) {
-        uint32_t m = (c * 0x9E3779B1u) & 0xFFFFFFu;
-        m ^= m >> 12;
-        return (m * 0x5BD1E9u) & 0xFFFFFFu;
-    }
-    static uint64_t Key(uint32_t tag, uint32_t m) {
-        return (uint64_t(tag) << kKeyBits | (m & ((1u << kKeyBits) - 1))) * kResult;
-    }
+    static constexpr int kWays = 2, kSetBits = 14, kKeyBits = 24 - kSetBits, kResultBits = 24;
+    static constexpr uint32_t kResultMask = (1u << kResultBits) - 1, kKeptMask = (1u << kKeyBits) - 1;
+    // A one-to-one mixing of 24-bit colours (an odd factor): its top bits pick the set, the rest is
+    // kept in the entry, so set and kept bits together name the colour.
+    static uint32_t Mix(uint32_t c) { return (c * 0x9E3779B1u) & 0xFFFFFFu; }
     alignas(64) std::atomic<uint64_t> m_entries[kWays << kSetBits] = {};
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "cache entries are read and written whole");
@@ -286,29 +321,29 @@ ColourCache g_colourCache;
 }  // namespace
 
 void CImageProcessor::RgbToHsl8(BYTE r, BYTE g, BYTE b, double& h, double& s, double& l) {
-    const double* n = Norm8();
-    RgbToHsl(n[r], n[g], n[b], h, s, l);
+    const BYTE rgb[3] = {r, g, b};
+    RgbToHsl(Norm8(), rgb, h, s, l);
 }
 
 void CImageProcessor::RgbToHsl16(WORD r, WORD g, WORD b, double& h, double& s, double& l) {
-    const double* n = Norm16();
-    RgbToHsl(n[r], n[g], n[b], h, s, l);
+    const WORD rgb[3] = {r, g, b};
+    RgbToHsl(Norm16(), rgb, h, s, l);
 }
 
 void CImageProcessor::HslToRgb8(double h, double s, double l, BYTE& r, BYTE& g, BYTE& b) {
-    double R, G, B;
-    HslToRgb(h, s, l, 255.0, R, G, B);
-    r = static_cast<BYTE>(R);
-    g = static_cast<BYTE>(G);
-    b = static_cast<BYTE>(B);
+    BYTE rgb[3];
+    HslToRgb(h, s, l, 255.0, rgb);
+    r = rgb[0];
+    g = rgb[1];
+    b = rgb[2];
 }
 
 void CImageProcessor::HslToRgb16(double h, double s, double l, WORD& r, WORD& g, WORD& b) {
-    double R, G, B;
-    HslToRgb(h, s, l, 65535.0, R, G, B);
-    r = static_cast<WORD>(R);
-    g = static_cast<WORD>(G);
-    b = static_cast<WORD>(B);
+    WORD rgb[3];
+    HslToRgb(h, s, l, 65535.0, rgb);
+    r = rgb[0];
+    g = rgb[1];
+    b = rgb[2];
 }
 
 int CImageProcessor::AdjustHsl(CScanImage* image, int hue, int saturation, int lightness, int greyOnly) {
@@ -340,9 +375,10 @@ namespace {
 // The per-pixel adjustment's work outside the cached colour path, kept out of line so that the
 // path of a remembered colour stays short. lightness is centred (0 = no change).
 [[gnu::noinline]] uint32_t AdjustColourUncached(uint32_t colour, int hue, int saturation, int lightness, uint32_t tag) {
-    BYTE v[3] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour)};
-    AdjustPixel<BYTE>(v, CImageProcessor::Norm8(), 255.0, MakeShifts(hue, saturation, lightness, false));
-    const uint32_t out = uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | v[2];
+    BYTE v[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16)};
+    static const double* const norm = CImageProcessor::Norm8();
+    AdjustPixel<BYTE>(v, norm, 255.0, MakeShifts(hue, saturation, lightness, false));
+    const uint32_t out = Load24(v);
     if (tag) g_colourCache.Put(tag, colour, out);
     return out;
 }
@@ -362,7 +398,8 @@ namespace {
     case 48: {
         WORD v[3];
         std::memcpy(v, pixel, 6);  // a line buffer need not be word-aligned
-        AdjustPixel<WORD>(v, CImageProcessor::Norm16(), 65535.0, MakeShifts(hue, saturation, lightness, true));
+        static const double* const norm = CImageProcessor::Norm16();
+        AdjustPixel<WORD>(v, norm, 65535.0, MakeShifts(hue, saturation, lightness, true));
         std::memcpy(pixel, v, 6);
         break;
     }
@@ -378,14 +415,12 @@ void CImageProcessor::AdjustHslColor(BYTE* pixel, int hue, int saturation, int l
         AdjustOther(pixel, hue, saturation, lightness - 128, bitsPerPixel);
         return;
     }
-    const uint32_t colour = uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+    const uint32_t colour = Load24(pixel);
     const uint32_t tag = ColourCache::Tag(hue, saturation, lightness);
     uint32_t out;
     if (!tag || !g_colourCache.Find(tag, colour, out))
         out = AdjustColourUncached(colour, hue, saturation, lightness - 128, tag);
-    pixel[0] = static_cast<BYTE>(out >> 16);
-    pixel[1] = static_cast<BYTE>(out >> 8);
-    pixel[2] = static_cast<BYTE>(out);
+    Store24(pixel, out);
 }
 
 int CImageProcessor::GreenToGray(CScanImage* image) {
