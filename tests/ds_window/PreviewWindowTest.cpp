@@ -199,9 +199,12 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         EXPECT_EQ(horz.right, 295);
         EXPECT_EQ(vert.left, 16);
         EXPECT_EQ(vert.bottom, 469);
+        // (the buttons' faces too: one under the pointer before it moved away paints its own face
+        // again a little later)
         Screenshot shot = Photograph(main, "scanned", [&](const Screenshot& s) {
             const POINT red = InView(49, 49);
-            return Shows(s.At(main, red.x, red.y), 0) && HorzTick(s, main, 62, Tick::Major);
+            return Shows(s.At(main, red.x, red.y), 0) && HorzTick(s, main, 62, Tick::Major) &&
+                   ShowsSignature(s, main, 40, 477, 10119, "en") && ShowsSignature(s, main, 17, 94, 10143, "en");
         });
         for (const Patch& p : kPatches) {
             const POINT at = InView(p.x, p.y);

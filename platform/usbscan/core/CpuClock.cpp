@@ -69,35 +69,29 @@ int64_t LinuxClockNs(int clock) {
 }
 #endif
 
+// The Linux clock under Wine and off Windows; on Windows proper the system's times of the thread
+// or the process.
+int64_t CpuNs(int clock) {
+#ifdef _WIN32
+    if (UnderWine()) {
+        const int64_t ns = LinuxClockNs(clock);
+        if (ns >= 0) return ns;
+    }
+    FILETIME c, e, k, u;
+    const BOOL ok = clock == kThreadClock ? GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u)
+                                          : GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+    return ok ? FileTimesNs(k, u) : 0;
+#else
+    const int64_t ns = LinuxClockNs(clock);
+    return ns >= 0 ? ns : 0;
+#endif
+}
+
 }  // namespace
 
-int64_t ThreadCpuNs() {
-#ifdef _WIN32
-    if (UnderWine()) {
-        const int64_t ns = LinuxClockNs(kThreadClock);
-        if (ns >= 0) return ns;
-    }
-    FILETIME c, e, k, u;
-    return GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u) ? FileTimesNs(k, u) : 0;
-#else
-    const int64_t ns = LinuxClockNs(kThreadClock);
-    return ns >= 0 ? ns : 0;
-#endif
-}
+int64_t ThreadCpuNs() { return CpuNs(kThreadClock); }
 
-int64_t ProcessCpuNs() {
-#ifdef _WIN32
-    if (UnderWine()) {
-        const int64_t ns = LinuxClockNs(kProcessClock);
-        if (ns >= 0) return ns;
-    }
-    FILETIME c, e, k, u;
-    return GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u) ? FileTimesNs(k, u) : 0;
-#else
-    const int64_t ns = LinuxClockNs(kProcessClock);
-    return ns >= 0 ? ns : 0;
-#endif
-}
+int64_t ProcessCpuNs() { return CpuNs(kProcessClock); }
 
 ServerCalls::~ServerCalls() {
 #ifdef _WIN32
