@@ -123,17 +123,13 @@ public:
         MoveMouse(GetDesktopWindow(), 1, 1);
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Screenshot shot;
-        auto shows = [&] {
+        const bool all = ScreenshotWhen(window, shot, [&](const Screenshot& s) {
             for (const expect::Face& f : faces) {
                 const RECT r = RectIn(window, GetDlgItem(window, f.id));
-                if (!ShowsSignature(shot, window, r.left, r.top, f.bitmap, language)) return false;
+                if (!ShowsSignature(s, window, r.left, r.top, f.bitmap, language)) return false;
             }
             return true;
-        };
-        const bool all = WaitUntil([&] {
-            shot = Screenshot::OfWindow(window);
-            return shows();
-        }, 5000);
+        });
         EXPECT_TRUE(shot.Save(Artefact(state))) << state;
         EXPECT_TRUE(all) << state << ": a control does not show its face";
     }
@@ -369,7 +365,7 @@ TEST_P(EndToEnd, PreviewFramesAdjustSaveScanQuitAndReopen) {
         z58test::MessageBoxWatcher boxes(IDOK, 20, host.ProcessId());
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, ctl::kScan))) << "Advanced mode";
         HWND view = GetDlgItem(main, ctl::kView);
-        EXPECT_TRUE(WaitUntil([&] { return Screenshot::OfWindow(view).At(view, 133, 182) != kEmptyPreview; }, 5000))
+        EXPECT_TRUE(ScreenshotWhen(view, [&](const Screenshot& s) { return s.At(view, 133, 182) != kEmptyPreview; }))
             << "the preview is back";
         HWND panel = nullptr;
         ASSERT_TRUE(WaitUntil([&] { return (panel = FindMultiScanPanel(host.ProcessId())) != nullptr; }, 5000))
@@ -427,10 +423,9 @@ TEST_P(EndToEnd, FilmLegPreviewsTwoFramePanelsAndScansOneNegative) {
     EXPECT_EQ(RectIn(main, panels[0]).top, RectIn(main, panels[1]).top);
     ASSERT_TRUE(Activate(main));
     Screenshot shot;
-    const bool marked = WaitUntil([&] {
-        shot = Screenshot::OfWindow(main);
-        return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[1], 2, 60) == RGB(232, 232, 232);
-    }, 5000);
+    const bool marked = ScreenshotWhen(main, shot, [&](const Screenshot& s) {
+        return s.At(panels[0], 2, 60) == RGB(255, 0, 0) && s.At(panels[1], 2, 60) == RGB(232, 232, 232);
+    });
     shot.Save(Artefact("film-two-panels"));
     EXPECT_TRUE(marked) << "the first frame selected, the second not";
 

@@ -164,11 +164,10 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
 
         // The panel shows the negative as a positive, selected (red border) on its grey ground.
         ASSERT_TRUE(Activate(main));
-        Screenshot shot = Screenshot::OfWindow(main);
-        WaitUntil([&] {
-            shot = Screenshot::OfWindow(main);
-            return shot.At(panel, 2, 150) == RGB(255, 0, 0) && Sum(shot.At(view, 50, 30)) > 0;
-        }, 5000);
+        Screenshot shot;
+        ScreenshotWhen(main, shot, [&](const Screenshot& s) {
+            return s.At(panel, 2, 150) == RGB(255, 0, 0) && Sum(s.At(view, 50, 30)) > 0;
+        });
         shot.Save(ArtefactPath(std::string("film-one-panel-") + GetParam() + ".bmp"));
         EXPECT_EQ(shot.At(panel, 2, 150), RGB(255, 0, 0)) << "selection border";
         EXPECT_EQ(shot.At(panel, 8, 250), RGB(232, 232, 232)) << "panel ground";
@@ -257,11 +256,10 @@ TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     ASSERT_EQ(panels.size(), 1u);
     HWND view = FilmView(panels[0]);
     ASSERT_TRUE(Activate(main));
-    Screenshot shot = Screenshot::OfWindow(main);
-    WaitUntil([&] {
-        shot = Screenshot::OfWindow(main);
-        return shot.At(panels[0], 2, 150) == RGB(255, 0, 0) && Sum(shot.At(view, 50, 30)) > 0;
-    }, 5000);
+    Screenshot shot;
+    ScreenshotWhen(main, shot, [&](const Screenshot& s) {
+        return s.At(panels[0], 2, 150) == RGB(255, 0, 0) && Sum(s.At(view, 50, 30)) > 0;
+    });
     shot.Save(ArtefactPath(std::string("film-positive-panel-") + GetParam() + ".bmp"));
     const COLORREF shownTop = shot.At(view, 50, 30), shownBottom = shot.At(view, 50, 120);
     EXPECT_TRUE(Blue(shownTop)) << Describe(shownTop);
@@ -294,11 +292,10 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         EXPECT_TRUE(SameRect(RectIn(main, panels[0]), RECT{43, 150, 143, 275})) << Describe(RectIn(main, panels[0]));
         EXPECT_TRUE(SameRect(RectIn(main, panels[1]), RECT{179, 150, 279, 275})) << Describe(RectIn(main, panels[1]));
         ASSERT_TRUE(Activate(main));
-        Screenshot shot = Screenshot::OfWindow(main);
-        WaitUntil([&] {
-            shot = Screenshot::OfWindow(main);
-            return shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[1], 2, 60) == RGB(232, 232, 232);
-        }, 5000);
+        Screenshot shot;
+        ScreenshotWhen(main, shot, [&](const Screenshot& s) {
+            return s.At(panels[0], 2, 60) == RGB(255, 0, 0) && s.At(panels[1], 2, 60) == RGB(232, 232, 232);
+        });
         shot.Save(ArtefactPath(std::string("film-two-panels-") + GetParam() + ".bmp"));
         EXPECT_EQ(shot.At(panels[0], 2, 60), RGB(255, 0, 0)) << "the stored selected frame is highlighted";
         EXPECT_EQ(shot.At(panels[1], 2, 60), RGB(232, 232, 232));
@@ -377,13 +374,12 @@ TEST_P(FilmWindow, SeveralFramesLayOutEnlargeAndScanWithTheirOwnSettings) {
         }
         return Blue(top) && Red(bottom);
     };
-    Screenshot shot = Screenshot::OfWindow(main);
-    WaitUntil([&] {
-        shot = Screenshot::OfWindow(main);
-        bool all = shot.At(panels[0], 2, 60) == RGB(255, 0, 0) && shot.At(panels[3], 2, 60) == RGB(232, 232, 232);
-        for (HWND panel : panels) all = all && scene(shot, panel, false);
+    Screenshot shot;
+    ScreenshotWhen(main, shot, [&](const Screenshot& s) {
+        bool all = s.At(panels[0], 2, 60) == RGB(255, 0, 0) && s.At(panels[3], 2, 60) == RGB(232, 232, 232);
+        for (HWND panel : panels) all = all && scene(s, panel, false);
         return all;
-    }, 5000);
+    });
     shot.Save(ArtefactPath(std::string("film-four-panels-") + GetParam() + ".bmp"));
     EXPECT_EQ(shot.At(panels[3], 2, 60), RGB(232, 232, 232));
     for (HWND panel : panels) scene(shot, panel, true);
@@ -407,13 +403,11 @@ TEST_P(FilmWindow, StripViewWithoutAutoCutShowsTheWholeFilm) {
     // The film's levels come from the selection: drawn over the whole strip (from outside the
     // preview's first 50 x 50 selection).
     DragMouse(view, {88, 358}, {1, 1});
-    Screenshot shot = Screenshot::OfWindow(main);
-    WaitUntil([&] {
-        shot = Screenshot::OfWindow(main);
-        const COLORREF left = shot.At(view, 20, 120);
-        return std::abs(Sum(shot.At(view, 45, 20)) - Sum(shot.At(view, 45, 345))) > 450 &&
-               GetRValue(left) > GetBValue(left) + 100;
-    }, 5000);
+    Screenshot shot;
+    ScreenshotWhen(main, shot, [&](const Screenshot& s) {
+        const COLORREF left = s.At(view, 20, 120);
+        return std::abs(Sum(s.At(view, 45, 20)) - Sum(s.At(view, 45, 345))) > 450 && GetRValue(left) > GetBValue(left) + 100;
+    });
     shot.Save(ArtefactPath(std::string("film-strip-") + GetParam() + ".bmp"));
     // The whole negative film fills the strip upright and corrected to a positive: its white band at
     // the top and black band at the bottom (neutral, far apart), between them the scene's red half on

@@ -74,15 +74,14 @@ public:
     bool ShowsTab(int t, const std::vector<expect::PageFace>& faces, Screenshot& shot) {
         MoveMouse(GetDesktopWindow(), 1, 1);
         RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        return WaitUntil([&] {
-            shot = Screenshot::OfWindow(adjust);
+        return ScreenshotWhen(adjust, shot, [&](const Screenshot& s) {
             for (const expect::PageFace& f : faces)
-                if (!ShowsSignature(shot, Page(f.page), f.x, f.y, f.bitmap, language)) return false;
+                if (!ShowsSignature(s, Page(f.page), f.x, f.y, f.bitmap, language)) return false;
             for (int k = 0; k < 4; ++k)
-                if (!ShowsSignature(shot, adjust, kTabX[k], 12, k == t ? kTabs[k].pressed : kTabs[k].normal, language))
+                if (!ShowsSignature(s, adjust, kTabX[k], 12, k == t ? kTabs[k].pressed : kTabs[k].normal, language))
                     return false;
             return true;
-        }, 5000);
+        });
     }
     std::wstring IntRange(int low, int high) const {
         return String(25) + L" " + std::to_wstring(low) + String(26) + L" " + std::to_wstring(high) + String(27);
@@ -240,10 +239,9 @@ TEST_F(EnglishAdjust, TypedValuesAreCheckedKeptPerChannelAndShared) {
     type(Edit(kLevel, 10044), L"0100", L"", L"100");
     HWND level = Page(kLevel);
     Screenshot shot;
-    EXPECT_TRUE(WaitUntil([&] {
-        shot = Screenshot::OfWindow(level);
-        return shot.At(level, 108, 146) == RGB(0, 0, 0) && shot.At(level, 58, 38) == RGB(119, 119, 119);
-    }, 5000)) << "output black marker and middle marker";
+    EXPECT_TRUE(ScreenshotWhen(level, shot, [&](const Screenshot& s) {
+        return s.At(level, 108, 146) == RGB(0, 0, 0) && s.At(level, 58, 38) == RGB(119, 119, 119);
+    })) << "output black marker and middle marker";
     EXPECT_EQ(shot.At(level, 70, 146), RGB(88, 88, 88)) << "the output bar beside the marker";
     EXPECT_EQ(shot.At(level, 45, 38), RGB(88, 88, 88)) << "the input bar beside the middle marker";
     EXPECT_TRUE(shot.Save(ArtefactPath("imageadjust-level-markers-en.bmp")));
@@ -389,7 +387,7 @@ TEST_F(EnglishAdjust, LevelMarkersStopAtTheBarEndsAndTenLevelsFromTheOppositeMar
     // The middle marker (grey, apex down) where the input drags put it; the input bar is drawn
     // from page x 19, one pixel left of its x.
     auto middleAt = [&](int x) {
-        return WaitUntil([&] { return Screenshot::OfWindow(level).At(level, x - 1, 38) == RGB(119, 119, 119); }, 5000);
+        return ScreenshotWhen(level, [&](const Screenshot& s) { return s.At(level, x - 1, 38) == RGB(119, 119, 119); });
     };
     for (const auto& d : drags) {
         SCOPED_TRACE(d.what);

@@ -53,10 +53,7 @@ public:
         std::vector<expect::Face> wanted = faces;
         wanted.push_back({10001, 10011});
         Screenshot shot;
-        WaitUntil([&] {
-            shot = Screenshot::OfWindow(main);
-            return ShowsFaces(shot, main, wanted);
-        }, 5000);
+        ScreenshotWhen(main, shot, [&](const Screenshot& s) { return ShowsFaces(s, main, wanted); });
         EXPECT_TRUE(shot.Save(Artefact(state))) << state;
         return shot;
     }
@@ -263,10 +260,7 @@ void CheckCustomResolution(WindowTest& t, HostSession& host, HWND main, z58test:
     EXPECT_EQ(Text(edit), L"50") << "the page's custom resolution";
     MoveMouse(GetDesktopWindow(), 1, 1);
     Screenshot shot;
-    WaitUntil([&] {
-        shot = Screenshot::OfWindow(dialog);
-        return ShowsSignature(shot, dialog, 135, 120, 10216, t.Language());
-    }, 5000);
+    ScreenshotWhen(dialog, shot, [&](const Screenshot& s) { return ShowsSignature(s, dialog, 135, 120, 10216, t.Language()); });
     EXPECT_TRUE(ShowsSignature(shot, dialog, 135, 120, 10216, t.Language()));
     EXPECT_TRUE(shot.Save(t.Artefact("customresolution")));
 

@@ -86,8 +86,8 @@ public:
             Settle(list);
             MoveMouse(list, x, row + 18);
             Settle(list);
-            hovered = WaitUntil([&] {
-                return ShowsSignature(Screenshot::OfWindow(list), list, 100, row, hoverFace, "en");
+            hovered = ScreenshotWhen(list, [&](const Screenshot& s) {
+                return ShowsSignature(s, list, 100, row, hoverFace, "en");
             }, 500);
         }
         EXPECT_TRUE(hovered) << "hover face " << hoverFace << " at row " << row;
@@ -162,12 +162,10 @@ TEST_F(MultiScanWindow, EightJobsAtMostDeletedOneByOneAndThreeScannedInOnePass) 
         // portrait thumbnail leaves the frame's corner, and so its signature, uncovered.) The
         // pointer's leaving repaints the list: its face is the first screenshot that shows it whole.
         Screenshot shot;
-        WaitUntil([&] {
-            shot = Screenshot::OfWindow(panel);
-            return ShowsSignature(shot, panel, 45, 420, kAddFace, "en") &&
-                   ShowsSignature(shot, list, 8, 32, kThumbFrame, "en") &&
-                   ShowsSignature(shot, list, 100, 33, kInfoIcon, "en") && shot.At(list, 100, 183) == kItemBackground;
-        }, 5000);
+        ScreenshotWhen(panel, shot, [&](const Screenshot& s) {
+            return ShowsSignature(s, panel, 45, 420, kAddFace, "en") && ShowsSignature(s, list, 8, 32, kThumbFrame, "en") &&
+                   ShowsSignature(s, list, 100, 33, kInfoIcon, "en") && s.At(list, 100, 183) == kItemBackground;
+        });
         shot.Save(ArtefactPath("multiscan-first-job-en.bmp"));
         EXPECT_TRUE(ShowsSignature(shot, panel, 45, 420, kAddFace, "en"));
         EXPECT_TRUE(ShowsSignature(shot, list, 8, 32, kThumbFrame, "en"));
@@ -217,7 +215,9 @@ TEST_F(MultiScanWindow, EightJobsAtMostDeletedOneByOneAndThreeScannedInOnePass) 
     EXPECT_EQ(popupRect.right - popupRect.left, 204);
     EXPECT_EQ(popupRect.bottom - popupRect.top, 241);
     MoveMouse(GetDesktopWindow(), 1, 1);
-    EXPECT_TRUE(WaitUntil([&] { return ShowsSignature(Screenshot::OfWindow(popup), popup, 0, 0, kPopupFace, "en"); }, 3000));
+    EXPECT_TRUE(ScreenshotWhen(popup, [&](const Screenshot& s) {
+        return ShowsSignature(s, popup, 0, 0, kPopupFace, "en");
+    }, 3000));
     Click(popup, ctl::kInfoQuit);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(popup) || !IsWindowVisible(popup); }, 5000));
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(panel) != 0; }, 3000));

@@ -124,17 +124,17 @@ TEST_F(Presets, WithoutSettingsDatTheDefaultsShowAndOkWritesTheSeventyBytes) {
 
     // The current preset 0 shows pressed (bitmap 10036), the others released (10038 for preset 1).
     ASSERT_TRUE(Activate(dialog));
-    ASSERT_TRUE(WaitUntil([&] {
-        const Screenshot shot = Screenshot::OfWindow(dialog);
-        return ShowsSignature(shot, dialog, 340, 42, 10036, "en") && ShowsSignature(shot, dialog, 340, 92, 10038, "en");
-    }, 5000));
-    Screenshot::OfWindow(dialog).Save(ArtefactPath("presets-fresh-en.bmp"));
+    Screenshot shot;
+    ASSERT_TRUE(ScreenshotWhen(dialog, shot, [&](const Screenshot& s) {
+        return ShowsSignature(s, dialog, 340, 42, 10036, "en") && ShowsSignature(s, dialog, 340, 92, 10038, "en");
+    }));
+    shot.Save(ArtefactPath("presets-fresh-en.bmp"));
 
     EXPECT_EQ(ShownBy(dialog), (Shown{3, 6, 0, 0}));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kScanSize))) << "the scan size is always A4 when it opens";
     EXPECT_TRUE(Select(dialog, 1, {3, 4, 2, 0})) << "Magazine descreens at 135 lpi: " << ShownBy(dialog);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kDescreen)));
-    EXPECT_TRUE(WaitUntil([&] { return ShowsSignature(Screenshot::OfWindow(dialog), dialog, 340, 92, 10039, "en"); }, 5000))
+    EXPECT_TRUE(ScreenshotWhen(dialog, [&](const Screenshot& s) { return ShowsSignature(s, dialog, 340, 92, 10039, "en"); }))
         << "the chosen preset shows pressed";
     EXPECT_TRUE(Select(dialog, 2, {0, 4, 0, 0})) << "OCR is black-and-white at 300 dpi: " << ShownBy(dialog);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kDescreen))) << "no descreening in black-and-white";

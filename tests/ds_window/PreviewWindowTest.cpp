@@ -75,10 +75,7 @@ public:
     Screenshot Photograph(HWND main, const std::string& state, const std::function<bool(const Screenshot&)>& ready) {
         MoveMouse(GetDesktopWindow(), 1, 1);
         Screenshot shot;
-        WaitUntil([&] {
-            shot = Screenshot::OfWindow(main);
-            return ready(shot);
-        }, 5000);
+        ScreenshotWhen(main, shot, ready);
         EXPECT_TRUE(shot.Save(ArtefactPath("preview-" + state + "-en.bmp"))) << state;
         return shot;
     }
@@ -235,7 +232,7 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         EXPECT_TRUE(HorzTick(shot, main, 12, Tick::Minor)) << "1 cm";
         EXPECT_TRUE(HorzTick(shot, main, 18, Tick::Small)) << "1.5 cm";
         Click(main, 10061);
-        ASSERT_TRUE(WaitUntil([&] { return HorzTick(Screenshot::OfWindow(main), main, 62, Tick::Major); }, 5000));
+        ASSERT_TRUE(ScreenshotWhen(main, [&](const Screenshot& s) { return HorzTick(s, main, 62, Tick::Major); }));
 
         // The wheel zooms through the five levels, whatever tool is chosen (the zoom tool stays
         // chosen); the drag tool is usable above zoom 1.0 only.
@@ -271,9 +268,9 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         const std::vector<COLORREF> top = column(shot);
         HWND view = GetDlgItem(main, kViewId);
         PostMessageW(view, WM_VSCROLL, SB_PAGEDOWN, 0);
-        EXPECT_TRUE(WaitUntil([&] { return column(Screenshot::OfWindow(main)) != top; }, 5000)) << "the ruler follows";
+        EXPECT_TRUE(ScreenshotWhen(main, [&](const Screenshot& s) { return column(s) != top; })) << "the ruler follows";
         PostMessageW(view, WM_VSCROLL, SB_TOP, 0);
-        EXPECT_TRUE(WaitUntil([&] { return column(Screenshot::OfWindow(main)) == top; }, 5000)) << "and comes back";
+        EXPECT_TRUE(ScreenshotWhen(main, [&](const Screenshot& s) { return column(s) == top; })) << "and comes back";
 
         Wheel(main, -3);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(drag); }, 5000)) << "back at zoom 1.0";
@@ -306,7 +303,7 @@ TEST_F(PreviewWindow, FlatbedPreviewIsStoredShownTurnedZoomedAndRestored) {
         EXPECT_TRUE(Shows(shot.At(main, mirrored.x, mirrored.y), 0)) << Describe(shot.At(main, mirrored.x, mirrored.y));
         EXPECT_FALSE(Shows(shot.At(main, red.x, red.y), 0));
         Click(main, 10088);
-        EXPECT_TRUE(WaitUntil([&] { return Shows(Screenshot::OfWindow(main).At(main, red.x, red.y), 0); }, 5000));
+        EXPECT_TRUE(ScreenshotWhen(main, [&](const Screenshot& s) { return Shows(s.At(main, red.x, red.y), 0); }));
 
         // A preview taken while the view is turned comes out upright.
         Click(main, 10090);

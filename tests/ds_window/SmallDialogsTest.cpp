@@ -86,18 +86,17 @@ WarningRun DriveWarning(CMainDlg* main, bool tick, int finish, const char* state
                  EqualRect(&toggle, &toggleAt);
     MoveMouse(GetDesktopWindow(), 1, 1);
     Screenshot shot;
-    run.faces = WaitUntil([&] {
-        shot = Screenshot::OfWindow(warning);
-        return ShowsSignature(shot, warning, 0, 0, 10178, kLanguage) && ShowsSignature(shot, warning, 53, 179, 10124, kLanguage) &&
-               ShowsSignature(shot, warning, 245, 179, 10137, kLanguage) && ShowsSignature(shot, warning, 79, 120, 10078, kLanguage);
-    }, 5000);
+    run.faces = ScreenshotWhen(warning, shot, [&](const Screenshot& s) {
+        return ShowsSignature(s, warning, 0, 0, 10178, kLanguage) && ShowsSignature(s, warning, 53, 179, 10124, kLanguage) &&
+               ShowsSignature(s, warning, 245, 179, 10137, kLanguage) && ShowsSignature(s, warning, 79, 120, 10078, kLanguage);
+    });
     if (state) shot.Save(ArtefactPath(std::string("window-") + state + "-" + (kLanguage == "zh-CN" ? "zh" : "en") + ".bmp"));
     run.ticked = true;
     if (tick) {
         Click(warning, 10108);
-        run.ticked = WaitUntil([&] {
-            return ShowsSignature(Screenshot::OfWindow(warning), warning, 79, 120, 10079, kLanguage);
-        }, 5000);
+        run.ticked = ScreenshotWhen(warning, [&](const Screenshot& s) {
+            return ShowsSignature(s, warning, 79, 120, 10079, kLanguage);
+        });
     }
     if (finish == VK_ESCAPE) Key(warning, VK_ESCAPE);
     else Click(warning, finish);

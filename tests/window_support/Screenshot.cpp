@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "HostSession.h"
+#include "WindowDriver.h"
 
 namespace z58win {
 
@@ -94,6 +95,18 @@ bool ShowsSignature(const Screenshot& shot, HWND window, int x, int y, unsigned 
         for (int dx = 0; dx < 4; ++dx)
             if (shot.At(window, x + dx, y + dy) != want) return false;
     return true;
+}
+
+bool ScreenshotWhen(HWND window, Screenshot& shot, const std::function<bool(const Screenshot&)>& shown, DWORD timeoutMs) {
+    return WaitUntil([&] {
+        shot = Screenshot::OfWindow(window);
+        return shown(shot);
+    }, timeoutMs);
+}
+
+bool ScreenshotWhen(HWND window, const std::function<bool(const Screenshot&)>& shown, DWORD timeoutMs) {
+    Screenshot shot;
+    return ScreenshotWhen(window, shot, shown, timeoutMs);
 }
 
 std::string ArtefactPath(const std::string& name) {

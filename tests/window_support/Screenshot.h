@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ private:
 COLORREF Signature(unsigned bitmapId, const std::string& language);
 // The window shows the bitmap's signature block with its top-left corner at the client point.
 bool ShowsSignature(const Screenshot& shot, HWND window, int x, int y, unsigned bitmapId, const std::string& language);
+// Screenshots of the window taken until one satisfies shown or timeoutMs passes (the drawing of a
+// change reaches the screen a little later); the last one kept in shot. True when one satisfied it.
+bool ScreenshotWhen(HWND window, Screenshot& shot, const std::function<bool(const Screenshot&)>& shown,
+                    DWORD timeoutMs = 5000);
+// The same where only the answer counts.
+bool ScreenshotWhen(HWND window, const std::function<bool(const Screenshot&)>& shown, DWORD timeoutMs = 5000);
 // The build folder's artefacts\ folder (created) + name.
 std::string ArtefactPath(const std::string& name);
 
