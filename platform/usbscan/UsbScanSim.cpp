@@ -59,9 +59,9 @@ struct Sim {
     std::mutex mu;                        // the handle table
     std::map<HANDLE, uint64_t> handles;   // our handles are real (event) handles, so unique
     std::string lastError;
-    // Server requests of the driver calls on the callers' threads (the set and reset of their
-    // request events; a call without OVERLAPPED: its private event), which a real driver makes in
-    // the kernel: the test bench leaves them out of the host's count.
+    // Server requests of the driver calls on the callers' threads (their request events' operations,
+    // all made by OnEvent), which a real driver makes in the kernel: the test bench leaves them out
+    // of the host's count.
     std::atomic<uint32_t> requests{0};
     // Processor time of the driver's calls on the callers' threads (nanoseconds): the simulated
     // driver and device, its event operations included.
@@ -70,6 +70,23 @@ struct Sim {
 
 Sim& S();
 
+// An operation on a request's event: the set and reset of the caller's event, and the making,
+// wait and close of the private event of a call without OVERLAPPED. Each is one server request,
+// counted here. (The device handle's own event and the caller's wait in GetOverlappedResult are
+// the host's, as on a real system.)
+enum class EventOp { Make, Set, Reset, Wait, Close };
+HANDLE OnEvent(EventOp op, HANDLE event = nullptr) {
+    ++S().requests;
+    switch (op) {
+        case EventOp::Make: return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        case EventOp::Set: SetEvent(event); break;
+        case EventOp::Reset: ResetEvent(event); break;
+        case EventOp::Wait: WaitForSingleObject(event, INFINITE); break;
+        case EventOp::Close: CloseHandle(event); break;
+    }
+    return event;
+}
+
 void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32_t error) {
     auto* op = reinterpret_cast<PendingOp*>(static_cast<uintptr_t>(token));
     if (!op) return;
@@ -77,14 +94,10 @@ void Complete(uint64_t token, IoStatus st, uint32_t bytes, uint8_t value, uint32
     if (op->ov) {
         op->ov->InternalHigh = bytes;
         op->ov->Internal = st == IoStatus::Ok ? 0 : ToStatus(error);
-        if (op->ov->hEvent) {
-            ++S().requests;
-            SetEvent(op->ov->hEvent);
-        }
+        if (op->ov->hEvent) OnEvent(EventOp::Set, op->ov->hEvent);
     }
     if (op->done) {
-        ++S().requests;
-        SetEvent(op->done);  // the waiting caller frees op
+        OnEvent(EventOp::Set, op->done);  // the waiting caller frees op
         return;
     }
     delete op;
@@ -144,18 +157,14 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
             return FALSE;
         }
         // No OVERLAPPED: the caller blocks until the request completes.
-        S().requests += 2;
-        WaitForSingleObject(op->done, INFINITE);
-        CloseHandle(op->done);
+        OnEvent(EventOp::Wait, op->done);
+        OnEvent(EventOp::Close, op->done);
         delete op;
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
     if (op) {
-        if (op->done) {
-            ++S().requests;
-            CloseHandle(op->done);
-        }
+        if (op->done) OnEvent(EventOp::Close, op->done);
         delete op;
     }
     bool pendMode = ov && S().dev.Pending();
@@ -163,10 +172,7 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
         ov->Internal = r.status == IoStatus::Ok ? 0 : ToStatus(r.error);
         ov->InternalHigh = r.bytes;
         // A request that fails at once signals nothing; one that completes (or pends) does.
-        if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) {
-            ++S().requests;
-            SetEvent(ov->hEvent);
-        }
+        if (ov->hEvent && (r.status == IoStatus::Ok || pendMode)) OnEvent(EventOp::Set, ov->hEvent);
     }
     if (count) *count = pendMode ? 0 : r.bytes;
     if (pendMode) {
@@ -183,17 +189,11 @@ BOOL Finish(const IoResult& r, OVERLAPPED* ov, LPDWORD count, PendingOp* op) {
 
 PendingOp* NewOp(OVERLAPPED* ov, LPVOID out, DWORD outSize) {
     auto* op = new PendingOp{ov, static_cast<uint8_t*>(out), outSize, nullptr};
-    if (!ov) {
-        ++S().requests;
-        op->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    }
+    if (!ov) op->done = OnEvent(EventOp::Make);
     if (ov) {
         ov->Internal = kStatusPending;
         ov->InternalHigh = 0;
-        if (ov->hEvent) {
-            ++S().requests;
-            ResetEvent(ov->hEvent);
-        }
+        if (ov->hEvent) OnEvent(EventOp::Reset, ov->hEvent);
     }
     return op;
 }

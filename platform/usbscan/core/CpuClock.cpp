@@ -34,7 +34,11 @@ long LinuxCall(long number, long a = 0, long b = 0, long c = 0, long d = 0, long
     __asm__ volatile("int $0x80" : "=a"(rc) : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d), "D"(e) : "memory");
     return rc;
 }
-constexpr long kGetTid = 224, kOpen = 5, kClose = 6, kPread64 = 180;
+constexpr long kGetTid = 224, kOpen = 5, kClose = 6, kPread64 = 180, kClockGettime64 = 403, kClockGettime = 265;
+#else
+long LinuxCall(long, long = 0, long = 0, long = 0, long = 0, long = 0) { return -1; }
+constexpr long kGetTid = 0, kOpen = 0, kClose = 0, kPread64 = 0, kClockGettime64 = 0, kClockGettime = 0;
+#endif
 
 // clock_gettime64, or the 32-bit clock_gettime of older systems, straight into the Linux kernel of
 // a 32-bit Wine process. Returns -1 when neither answers.
@@ -42,20 +46,14 @@ int64_t LinuxClockNs(int clock) {
     struct {
         int64_t sec, nsec;
     } t64{};
-    long rc;
-    __asm__ volatile("int $0x80" : "=a"(rc) : "a"(403L), "b"(long(clock)), "c"(&t64) : "memory");
-    if (rc == 0) return t64.sec * 1000000000 + t64.nsec;
+    if (LinuxCall(kClockGettime64, clock, reinterpret_cast<long>(&t64)) == 0) return t64.sec * 1000000000 + t64.nsec;
     struct {
         int32_t sec, nsec;
     } t32{};
-    __asm__ volatile("int $0x80" : "=a"(rc) : "a"(265L), "b"(long(clock)), "c"(&t32) : "memory");
-    return rc == 0 ? int64_t(t32.sec) * 1000000000 + t32.nsec : -1;
+    return LinuxCall(kClockGettime, clock, reinterpret_cast<long>(&t32)) == 0
+               ? int64_t(t32.sec) * 1000000000 + t32.nsec
+               : -1;
 }
-#else
-long LinuxCall(long, long = 0, long = 0, long = 0, long = 0, long = 0) { return -1; }
-constexpr long kGetTid = 0, kOpen = 0, kClose = 0, kPread64 = 0;
-int64_t LinuxClockNs(int) { return -1; }
-#endif
 
 int64_t FileTimesNs(const FILETIME& kernel, const FILETIME& user) {
     auto v = [](const FILETIME& f) { return (int64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime; };

@@ -24,6 +24,20 @@ std::atomic<uint64_t> g_syncOps{0};
 // the joining thread count theirs).
 constexpr int64_t kThreadLifeCalls = 6;
 
+// Adds the server requests the calling thread makes while the scope lives, read on its counter, to
+// the pools' count.
+class CountedCalls {
+public:
+    explicit CountedCalls(ServerCalls& calls) : calls_(calls), start_(calls.Now()) {}
+    ~CountedCalls() { g_syncOps += calls_.Now() - start_; }
+    CountedCalls(const CountedCalls&) = delete;
+    CountedCalls& operator=(const CountedCalls&) = delete;
+
+private:
+    ServerCalls& calls_;
+    const int64_t start_;
+};
+
 // Adds the calling worker's processor time since its last call (last < 0: starts the count).
 void Account(int64_t& last) {
     const int64_t now = ThreadCpuNs();
@@ -72,7 +86,7 @@ LinesAhead::LinesAhead(uint32_t lines, uint32_t bytesPerLine, int workers, Rende
 LinesAhead::~LinesAhead() { Stop(); }
 
 void LinesAhead::Start() {
-    const int64_t calls = readerCalls_.Now();
+    CountedCalls counted(readerCalls_);
     // The threads of an earlier start have left their loop: reap them first.
     for (auto& w : threads_)
         if (!TryJoin(w->thread)) pthread_detach(w->thread);
@@ -89,7 +103,6 @@ void LinesAhead::Start() {
         threads_.push_back(std::move(w));
         if (ServerCalls::Counted()) g_syncOps += kThreadLifeCalls;
     }
-    g_syncOps += readerCalls_.Now() - calls;
 }
 
 void* LinesAhead::Entry(void* worker) {
@@ -120,28 +133,31 @@ void LinesAhead::Wake() {
 void LinesAhead::Run(int index) {
     int64_t cpu = -1;
     Account(cpu);
-    ServerCalls calls;  // all of this thread's are the device's
-    const int64_t calls0 = calls.Now();
-    while (!stop_) {
-        uint32_t k = next_.load();
-        if (k >= lines_) break;
-        const uint32_t room = taken_.load() + slots_;
-        if (k < room) {
-            const uint32_t n = std::min({batch_, room - k, lines_ - k});
-            if (!next_.compare_exchange_weak(k, k + n)) continue;
-            for (uint32_t i = k; i < k + n; ++i) {
-                render_(i, ring_.data() + size_t(i % slots_) * bytesPerLine_, index);
-                ready_[i % slots_].store(i);
-                Wake();
-                Account(cpu);  // by the line, so that a count read meanwhile is up to date
+    ServerCalls calls;
+    {
+        // All of this thread's requests are the device's, counted before it leaves its loop (a
+        // caller of Stop may read the count then).
+        CountedCalls counted(calls);
+        while (!stop_) {
+            uint32_t k = next_.load();
+            if (k >= lines_) break;
+            const uint32_t room = taken_.load() + slots_;
+            if (k < room) {
+                const uint32_t n = std::min({batch_, room - k, lines_ - k});
+                if (!next_.compare_exchange_weak(k, k + n)) continue;
+                for (uint32_t i = k; i < k + n; ++i) {
+                    render_(i, ring_.data() + size_t(i % slots_) * bytesPerLine_, index);
+                    ready_[i % slots_].store(i);
+                    Wake();
+                    Account(cpu);  // by the line, so that a count read meanwhile is up to date
+                }
+                continue;
             }
-            continue;
+            auto room_or_end = [&] { return stop_ || next_ >= lines_ || next_ < taken_ + slots_; };
+            if (!WaitFor(room_or_end, kIdleMs)) break;  // nobody reads
         }
-        auto room_or_end = [&] { return stop_ || next_ >= lines_ || next_ < taken_ + slots_; };
-        if (!WaitFor(room_or_end, kIdleMs)) break;  // nobody reads
+        Account(cpu);
     }
-    Account(cpu);
-    g_syncOps += calls.Now() - calls0;
     {
         std::lock_guard<std::mutex> g(mu_);
         --alive_;
@@ -161,22 +177,19 @@ const uint8_t* LinesAhead::Take(uint32_t k) {
         ready_[slot].store(k);
         return out;
     }
-    const int64_t calls = readerCalls_.Now();
-    const bool ready = WaitFor([&] { return ready_[slot].load() == int64_t(k); }, kTakeWaitMs);
-    g_syncOps += readerCalls_.Now() - calls;
-    return ready ? out : nullptr;
+    CountedCalls counted(readerCalls_);
+    return WaitFor([&] { return ready_[slot].load() == int64_t(k); }, kTakeWaitMs) ? out : nullptr;
 }
 
 void LinesAhead::Release(uint32_t k) {
     taken_.store(k + 1);
     if (waiting_.load() == 0) return;
-    const int64_t calls = readerCalls_.Now();
+    CountedCalls counted(readerCalls_);
     Wake();
-    g_syncOps += readerCalls_.Now() - calls;
 }
 
 bool LinesAhead::Stop() {
-    const int64_t calls = readerCalls_.Now();
+    CountedCalls counted(readerCalls_);
     stop_ = true;
     {
         std::lock_guard<std::mutex> g(mu_);
@@ -203,7 +216,6 @@ bool LinesAhead::Stop() {
     if (!left)
         for (auto& w : threads_) (void)w.release();
     threads_.clear();
-    g_syncOps += readerCalls_.Now() - calls;
     return left;
 }
 
