@@ -120,10 +120,8 @@ public:
 
     // The window photographed once it shows the faces, with the pointer out of the way.
     void Photograph(HWND window, const std::string& state, const std::vector<expect::Face>& faces) {
-        MoveMouse(GetDesktopWindow(), 1, 1);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Screenshot shot;
-        const bool all = ScreenshotWhen(window, shot, [&](const Screenshot& s) {
+        const bool all = PhotographWhen(window, shot, [&](const Screenshot& s) {
             for (const expect::Face& f : faces) {
                 const RECT r = RectIn(window, GetDlgItem(window, f.id));
                 if (!ShowsSignature(s, window, r.left, r.top, f.bitmap, language)) return false;

@@ -72,16 +72,14 @@ public:
     // Tab t shown with its page's faces and every tab button's face (the shown one pressed), once
     // the page has drawn them; the last screenshot taken.
     bool ShowsTab(int t, const std::vector<expect::PageFace>& faces, Screenshot& shot) {
-        MoveMouse(GetDesktopWindow(), 1, 1);
-        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        return ScreenshotWhen(adjust, shot, [&](const Screenshot& s) {
+        return PhotographWhen(adjust, shot, [&](const Screenshot& s) {
             for (const expect::PageFace& f : faces)
                 if (!ShowsSignature(s, Page(f.page), f.x, f.y, f.bitmap, language)) return false;
             for (int k = 0; k < 4; ++k)
                 if (!ShowsSignature(s, adjust, kTabX[k], 12, k == t ? kTabs[k].pressed : kTabs[k].normal, language))
                     return false;
             return true;
-        });
+        }, main);
     }
     std::wstring IntRange(int low, int high) const {
         return String(25) + L" " + std::to_wstring(low) + String(26) + L" " + std::to_wstring(high) + String(27);

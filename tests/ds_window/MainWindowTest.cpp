@@ -48,12 +48,10 @@ public:
     // A screenshot of the main dialog with the mouse out of the way, saved under the state's name,
     // once it shows the faces (the drawing of a change reaches the screen a little later).
     Screenshot Photograph(HWND main, const std::string& state, const std::vector<expect::Face>& faces = {}) {
-        MoveMouse(GetDesktopWindow(), 1, 1);
-        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         std::vector<expect::Face> wanted = faces;
         wanted.push_back({10001, 10011});
         Screenshot shot;
-        ScreenshotWhen(main, shot, [&](const Screenshot& s) { return ShowsFaces(s, main, wanted); });
+        PhotographWhen(main, shot, [&](const Screenshot& s) { return ShowsFaces(s, main, wanted); });
         EXPECT_TRUE(shot.Save(Artefact(state))) << state;
         return shot;
     }

@@ -109,6 +109,24 @@ bool ScreenshotWhen(HWND window, const std::function<bool(const Screenshot&)>& s
     return ScreenshotWhen(window, shot, shown, timeoutMs);
 }
 
+bool PhotographWhen(HWND window, Screenshot& shot, const std::function<bool(const Screenshot&)>& shown, HWND whole,
+                    DWORD timeoutMs) {
+    MoveMouse(GetDesktopWindow(), 1, 1);
+    if (!whole) whole = window;
+    DWORD redrawn = 0;
+    auto redraw = [&] {
+        RedrawWindow(whole, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        redrawn = GetTickCount();
+    };
+    redraw();
+    constexpr DWORD kSettleMs = 250;  // not again before the last redraw has had time to reach the screen
+    return ScreenshotWhen(window, shot, [&](const Screenshot& s) {
+        if (shown(s)) return true;
+        if (GetTickCount() - redrawn >= kSettleMs) redraw();
+        return false;
+    }, timeoutMs);
+}
+
 std::string ArtefactPath(const std::string& name) {
     const std::string folder = ProgramFolder() + "..\\artefacts\\";
     CreateDirectoryA(folder.c_str(), nullptr);

@@ -44,6 +44,13 @@ bool ScreenshotWhen(HWND window, Screenshot& shot, const std::function<bool(cons
                     DWORD timeoutMs = 5000);
 // The same where only the answer counts.
 bool ScreenshotWhen(HWND window, const std::function<bool(const Screenshot&)>& shown, DWORD timeoutMs = 5000);
+// The same with the pointer out of the way (no control shows its hover face) and the window whole
+// (window itself when null, or a parent of it) redrawn first and again after a shot that misses (at
+// most every quarter second, so that a redraw reaches the screen before the next):
+// controls that overlap by a pixel or two show the later one's edge, and one that repaints alone
+// afterwards (its hover ending) covers its neighbour's.
+bool PhotographWhen(HWND window, Screenshot& shot, const std::function<bool(const Screenshot&)>& shown,
+                    HWND whole = nullptr, DWORD timeoutMs = 5000);
 // The build folder's artefacts\ folder (created) + name.
 std::string ArtefactPath(const std::string& name);
 
