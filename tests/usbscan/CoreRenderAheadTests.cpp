@@ -74,8 +74,10 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// Each is over 1 MiB and longer than the ring of three workers, so that they render ahead.
-const GlassCase kColour1200{"1200 dpi colour 8-bit", 3, 8, 1, 1200, 4000, 120, false, 0};
+// Each is over 1 MiB and longer than the ring of three workers, so that they render ahead and then
+// wait for room (for 4000 colour pixels the ring holds 126 lines: a scan that fits in it is done,
+// and its workers gone, before a check that the reader's thread reaches late on a busy machine).
+const GlassCase kColour1200{"1200 dpi colour 8-bit", 3, 8, 1, 1200, 4000, 300, false, 0};
 
 }  // namespace
 
@@ -85,7 +87,7 @@ TEST(RenderAhead, ThreadedReadsMatchOneThread) {
         {"300 dpi colour 16-bit", 3, 16, 4, 1200, 2550, 120, false, 0},
         {"600 dpi grey 8-bit", 1, 8, 2, 1200, 5100, 260, false, 0},
         {"1200 dpi line art", 1, 1, 1, 1200, 10200, 900, false, 0},
-        {"1200 dpi film colour 8-bit", 3, 8, 1, 1200, 4000, 120, true, 0},
+        {"1200 dpi film colour 8-bit", 3, 8, 1, 1200, 4000, 300, true, 0},
     };
     for (const auto& g : cases) {
         GlassScan s(g);
