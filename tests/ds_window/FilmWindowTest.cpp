@@ -165,8 +165,9 @@ TEST_P(FilmWindow, NegativeFrameScansAsPositiveTurnsFlipsAndIsRestored) {
         // The panel shows the negative as a positive, selected (red border) on its grey ground.
         ASSERT_TRUE(Activate(main));
         Screenshot shot;
+        // Until the frame's picture is drawn (the view shows the panel's grey ground before it).
         ScreenshotWhen(main, shot, [&](const Screenshot& s) {
-            return s.At(panel, 2, 150) == RGB(255, 0, 0) && Sum(s.At(view, 50, 30)) > 0;
+            return s.At(panel, 2, 150) == RGB(255, 0, 0) && Blue(s.At(view, 50, 30)) && Red(s.At(view, 50, 120));
         });
         shot.Save(ArtefactPath(std::string("film-one-panel-") + GetParam() + ".bmp"));
         EXPECT_EQ(shot.At(panel, 2, 150), RGB(255, 0, 0)) << "selection border";
@@ -258,7 +259,7 @@ TEST_P(FilmWindow, PositiveFrameScansAsItself) {
     ASSERT_TRUE(Activate(main));
     Screenshot shot;
     ScreenshotWhen(main, shot, [&](const Screenshot& s) {
-        return s.At(panels[0], 2, 150) == RGB(255, 0, 0) && Sum(s.At(view, 50, 30)) > 0;
+        return s.At(panels[0], 2, 150) == RGB(255, 0, 0) && Blue(s.At(view, 50, 30)) && Red(s.At(view, 50, 120));
     });
     shot.Save(ArtefactPath(std::string("film-positive-panel-") + GetParam() + ".bmp"));
     const COLORREF shownTop = shot.At(view, 50, 30), shownBottom = shot.At(view, 50, 120);
